@@ -1,0 +1,72 @@
+// The program's messages: code page 437 bytes ending in '$', as print string expects them.
+// They are written in the source as UTF-8 and turned into their stored bytes at compile time;
+// a character that code page 437 lacks, or a '$' inside a text, does not compile.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cp437.h"
+#include "platform/platform.h"
+
+namespace message_detail {
+
+template <size_t N>
+struct Utf8Literal {
+    char bytes[N];
+    consteval Utf8Literal(const char (&text)[N]) {
+        for (size_t i = 0; i < N; ++i) bytes[i] = text[i];
+    }
+};
+
+struct Decoded {
+    char32_t code_point;
+    size_t length;
+};
+
+consteval Decoded decode(const char* s, size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) { return char32_t(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+    if (b < 0x80) return {b, 1};
+    if ((b & 0xE0) == 0xC0) return {(char32_t(b & 0x1F) << 6) | cont(1), 2};
+    if ((b & 0xF0) == 0xE0) return {(char32_t(b & 0x0F) << 12) | (cont(1) << 6) | cont(2), 3};
+    throw "text outside code page 437";
+}
+
+consteval uint8_t to_cp437(char32_t c) {
+    if (c == U'$') throw "a '$' would end the message early";
+    if (c < 0x80) return static_cast<uint8_t>(c);
+    for (size_t k = 0; k < platform::CP437_HIGH.size(); ++k) {
+        if (platform::CP437_HIGH[k] == c) return static_cast<uint8_t>(0x80 + k);
+    }
+    throw "character outside code page 437";
+}
+
+template <size_t N>
+consteval size_t encoded_length(const Utf8Literal<N>& text) {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < N; i += decode(text.bytes, i).length) ++count;
+    return count;
+}
+
+}  // namespace message_detail
+
+// A message: its code page 437 bytes and the '$' behind them.
+template <message_detail::Utf8Literal TEXT>
+consteval auto dos_message() {
+    std::array<uint8_t, message_detail::encoded_length(TEXT) + 1> out{};
+    size_t o = 0;
+    for (size_t i = 0; i + 1 < sizeof(TEXT.bytes); ++o) {
+        const auto d = message_detail::decode(TEXT.bytes, i);
+        out[o] = message_detail::to_cp437(d.code_point);
+        i += d.length;
+    }
+    out[o] = '$';
+    return out;
+}
+
+template <size_t N>
+void PRINTSTRING(const std::array<uint8_t, N>& message) {
+    platform::current().print_string(message.data());
+}

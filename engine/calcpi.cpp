@@ -1,0 +1,56 @@
+#include "engine/calcpi.h"
+
+#include <algorithm>
+
+#include "core/errorexit.h"
+#include "core/runvars.h"
+#include "engine/series.h"
+
+namespace {
+
+uint32_t* words_of(platform::Segment segment) {
+    return static_cast<uint32_t*>(platform::current().segment_address(segment));
+}
+
+}  // namespace
+
+void CALCGOOGOLLEN() {
+    const uint64_t v = uint64_t{static_cast<uint32_t>(DIGITS + 4)} * 33219281u;
+    const auto q = static_cast<uint32_t>(v / 320000000u);
+    GOOGOLLEN = static_cast<uint16_t>(q + (v % 320000000u != 0 ? 1 : 0));
+}
+
+platform::Segment ALLOCMEM(uint16_t words) {
+    const auto paragraphs = static_cast<uint16_t>((words + 3) / 4);
+    platform::Segment segment;
+    if (!platform::current().allocate_memory(paragraphs, segment)) ERROREXIT(NOMEMORY);
+    return segment;
+}
+
+std::array<platform::Segment, 4> ALLOCGOOGOL() {
+    std::array<platform::Segment, 4> buffers{};
+    for (platform::Segment& s : buffers) s = ALLOCMEM(GOOGOLLEN);
+    return buffers;
+}
+
+void CLEARGOOGOL(const std::array<platform::Segment, 4>& buffers) {
+    for (platform::Segment s : buffers) std::fill_n(words_of(s), GOOGOLLEN, 0u);
+}
+
+uint32_t GETCLKCOUNT() { return platform::current().read_tick_counter(); }
+
+SumBuffer CALCPI() {
+    CALCGOOGOLLEN();
+    const auto buffers = ALLOCGOOGOL();
+    CLEARGOOGOL(buffers);
+    WORK = {words_of(buffers[0]), words_of(buffers[1]), words_of(buffers[2]), words_of(buffers[3])};
+    TICK = GETCLKCOUNT();
+    RUVA();
+    const uint32_t end = GETCLKCOUNT();
+    platform::Platform& dos = platform::current();
+    dos.free_memory(buffers[3]);
+    dos.free_memory(buffers[2]);
+    dos.free_memory(buffers[1]);
+    TICK = end - TICK;
+    return {buffers[0], WORK.sum};
+}

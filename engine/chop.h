@@ -1,0 +1,11 @@
+// The radix conversion's division loop, in the arithmetic module.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/googol.h"
+
+// Divides value (GOOGOLLEN words, used length n) by 10^9 down to zero, storing each remainder
+// as a chunk from index count-1 downward. Gives the index of the last, top chunk. The caller's
+// used length has at most one zero word on top and the chunks hold the whole value.
+uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);

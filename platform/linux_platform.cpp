@@ -1,0 +1,142 @@
+#include "platform/linux_platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/command_tail.h"
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// 640 KiB of conventional memory, from the first segment a DOS program could have.
+constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
+constexpr Segment FIRST_SEGMENT = 0x0100;
+
+long long monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// A created file must never take the place of standard input, output or error.
+void open_missing_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened != fd && opened >= 0) close(opened);
+        }
+    }
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), start_ns_(monotonic_ns()) {
+    open_missing_standard_descriptors();
+    // The PSP lies at the start of the program's block; its tail area at offset 80h.
+    std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
+    tail_carried_ = build_command_tail(words, area);
+    std::memcpy(command_tail_area(), area.data(), area.size());
+}
+
+uint8_t* LinuxPlatform::command_tail_area() {
+    return static_cast<uint8_t*>(pool_.address(pool_.first_segment())) + 0x80;
+}
+
+uint8_t* LinuxPlatform::command_tail() { return tail_carried_ ? command_tail_area() : nullptr; }
+
+bool LinuxPlatform::write_all(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool LinuxPlatform::flush_pending() {
+    if (pending_size_ == 0) return true;
+    const bool ok = write_all(pending_handle_, pending_.data(), pending_size_);
+    pending_size_ = 0;
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+void LinuxPlatform::write_console(const std::string& text) {
+    flush_pending();
+    if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        failed_ = true;
+    }
+}
+
+void LinuxPlatform::print_string(const uint8_t* message) {
+    std::string text;
+    for (const uint8_t* p = message; *p != '$'; ++p) append_utf8(text, *p);
+    write_console(text);
+}
+
+void LinuxPlatform::print_char(uint8_t c) {
+    std::string text;
+    append_utf8(text, c);
+    write_console(text);
+}
+
+bool LinuxPlatform::create_file(const char* path, Handle& handle) {
+    flush_pending();
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (fd > 0xFFFF) {
+        ::close(fd);
+        return false;
+    }
+    handle = static_cast<Handle>(fd);
+    return true;
+}
+
+uint16_t LinuxPlatform::write_handle(Handle handle, const uint8_t* bytes, uint16_t count) {
+    if (count == 0) return 0;
+    if (failed_) return 0;
+    if (handle != pending_handle_) {
+        if (!flush_pending()) return 0;
+        pending_handle_ = handle;
+    }
+    // The buffer holds the largest count, so after a flush any write fits.
+    if (pending_size_ + count > pending_.size() && !flush_pending()) return 0;
+    std::memcpy(pending_.data() + pending_size_, bytes, count);
+    pending_size_ += count;
+    return count;
+}
+
+bool LinuxPlatform::flush() { return flush_pending() && !failed_; }
+
+bool LinuxPlatform::allocate_memory(uint16_t paragraphs, Segment& segment) {
+    return pool_.allocate(paragraphs, segment);
+}
+
+void LinuxPlatform::terminate(uint8_t exit_code) {
+    flush_pending();
+    ::_exit(exit_code);
+}
+
+uint32_t LinuxPlatform::read_tick_counter() {
+    // 91 ticks every 5 seconds, counted from the start, never reset at midnight.
+    const long long ns = monotonic_ns() - start_ns_;
+    const long long seconds = ns / 1000000000LL;
+    const long long rest = ns % 1000000000LL;
+    return static_cast<uint32_t>(seconds / 5 * 91 + ((seconds % 5) * 1000000000LL + rest) * 91 /
+                                                         5000000000LL);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// The platform of the real program, on Linux.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/pool.h"
+
+namespace platform {
+
+class LinuxPlatform final : public Platform {
+public:
+    // words: the command line after the program name.
+    explicit LinuxPlatform(const std::vector<std::string_view>& words);
+
+    void print_string(const uint8_t* message) override;
+    void print_char(uint8_t c) override;
+    uint8_t dos_major_version() override { return 5; }
+    bool create_file(const char* path, Handle& handle) override;
+    uint16_t write_handle(Handle handle, const uint8_t* bytes, uint16_t count) override;
+    bool flush() override;
+    bool allocate_memory(uint16_t paragraphs, Segment& segment) override;
+    void free_memory(Segment segment) override { pool_.release(segment); }
+    void resize_memory(Segment segment, uint16_t paragraphs) override {
+        pool_.resize(segment, paragraphs);
+    }
+    void* segment_address(Segment segment) override { return pool_.address(segment); }
+    [[noreturn]] void terminate(uint8_t exit_code) override;
+    uint32_t read_tick_counter() override;
+    Segment psp_segment() override { return pool_.first_segment(); }
+    uint8_t* command_tail() override;
+    uint16_t push_sp(uint16_t sp) override { return sp; }
+    uint16_t load_flags(uint16_t flags) override { return flags; }
+
+private:
+    // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
+    static bool write_all(int fd, const uint8_t* bytes, size_t count);
+    bool flush_pending();
+    void write_console(const std::string& text);
+    uint8_t* command_tail_area();
+
+    ParagraphPool pool_;
+    bool tail_carried_;
+    long long start_ns_;
+    bool failed_ = false;  // a write to a handle or to standard output failed
+    // Digits are many small writes: they are gathered here, for one handle at a time.
+    Handle pending_handle_ = STDOUT_HANDLE;
+    size_t pending_size_ = 0;
+    std::array<uint8_t, 1 << 16> pending_;
+};
+
+}  // namespace platform

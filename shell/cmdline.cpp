@@ -1,0 +1,44 @@
+#include "shell/cmdline.h"
+
+#include "core/binasc.h"
+#include "core/errorexit.h"
+#include "core/runvars.h"
+#include "shell/params.h"
+
+namespace {
+constexpr uint32_t FEWEST_DIGITS = 8;
+constexpr uint32_t MOST_DIGITS = 157822;  // the largest count whose GOOGOL fits 64 KB
+}  // namespace
+
+void NOPARAMS() {
+    if (GETNUMPARAMS() == 0) ERROREXIT(FORMATMSG);
+}
+
+void PARSENUM() {
+    const DecimalValue n = ASCDECTOBIN(GETONEPARAM(0));
+    if (n.failed || n.value > MOST_DIGITS || n.value < FEWEST_DIGITS) ERROREXIT(BADPARAMS);
+    DIGITS = n.value;
+}
+
+void SETUPOUTPUT() {
+    DECPTR = 0;
+    COLPTR = 0;
+    if (GETNUMPARAMS() <= 1) {
+        PRINTSTRING(SCRNOUT);
+        return;
+    }
+    platform::Handle handle;
+    if (!platform::current().create_file(reinterpret_cast<const char*>(GETONEPARAM(1)), handle)) {
+        ERROREXIT(ERRCREATE);
+    }
+    HANDLE = handle;
+    PRINTSTRING(FILEOUT);
+}
+
+void DISPLAYPROMPT() {
+    PRINTSTRING(PROMPT1);
+    uint8_t* count = GETONEPARAM(0);
+    STRNULLTODOLLAR(count);
+    platform::current().print_string(count);
+    PRINTSTRING(PROMPT2);
+}

@@ -1,0 +1,118 @@
+#include "support/simulated_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/command_tail.h"
+#include "shell/start.h"
+
+namespace sim {
+
+SimulatedPlatform::SimulatedPlatform(uint32_t pool_paragraphs)
+    : pool_(pool_paragraphs, 0x0100), tail_(new uint8_t[platform::COMMAND_TAIL_SIZE]) {
+    ticks = [this] { return tick_readings / 1000000; };
+    set_command_line({});
+}
+
+void SimulatedPlatform::set_command_line(const std::vector<std::string_view>& words) {
+    std::array<uint8_t, platform::COMMAND_TAIL_SIZE> area{};
+    tail_carried_ = platform::build_command_tail(words, area);
+    std::memcpy(tail_.get(), area.data(), area.size());
+}
+
+void SimulatedPlatform::set_command_tail(const std::vector<uint8_t>& area) {
+    std::memset(tail_.get(), 0, platform::COMMAND_TAIL_SIZE);
+    std::memcpy(tail_.get(), area.data(), std::min<size_t>(area.size(), platform::COMMAND_TAIL_SIZE));
+    tail_carried_ = true;
+}
+
+void SimulatedPlatform::print_string(const uint8_t* message) {
+    for (const uint8_t* p = message; *p != '$'; ++p) console.push_back(static_cast<char>(*p));
+}
+
+void SimulatedPlatform::print_char(uint8_t c) { console.push_back(static_cast<char>(c)); }
+
+bool SimulatedPlatform::create_file(const char* path, platform::Handle& handle) {
+    if (fail_create) return false;
+    const std::string name(path);
+    files[name].clear();
+    created.push_back(name);
+    handle = next_handle_++;
+    handle_names_[handle] = name;
+    return true;
+}
+
+uint16_t SimulatedPlatform::write_handle(platform::Handle handle, const uint8_t* bytes,
+                                         uint16_t count) {
+    write_counts.push_back(count);
+    if (count == 0) return 0;
+    const uint32_t index = writes_++;
+    if (fail_write_at && *fail_write_at == index) return 0;
+    uint16_t n = count;
+    if (short_write_at && *short_write_at == index) n = count / 2;
+    std::string* out = &console;
+    if (handle != platform::STDOUT_HANDLE) {
+        out = &files.at(handle_names_.at(handle));
+        if (disk_capacity) {
+            const uint64_t room = *disk_capacity > file_bytes_ ? *disk_capacity - file_bytes_ : 0;
+            n = static_cast<uint16_t>(std::min<uint64_t>(n, room));
+        }
+        file_bytes_ += n;
+    }
+    out->append(reinterpret_cast<const char*>(bytes), n);
+    return n;
+}
+
+bool SimulatedPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
+    const uint32_t index = allocation_requests++;
+    if (fail_allocation_at &&
+        (index == *fail_allocation_at || (fail_every_allocation_from_then && index > *fail_allocation_at))) {
+        return false;
+    }
+    return pool_.allocate(paragraphs, segment);
+}
+
+void SimulatedPlatform::terminate(uint8_t code) {
+    exit_code = code;
+    throw RunEnded{code};
+}
+
+uint32_t SimulatedPlatform::read_tick_counter() {
+    const uint32_t t = ticks();
+    ++tick_readings;
+    return t;
+}
+
+uint16_t SimulatedPlatform::push_sp(uint16_t sp) {
+    return processor == Processor::i8086 ? static_cast<uint16_t>(sp - 2) : sp;
+}
+
+uint16_t SimulatedPlatform::load_flags(uint16_t flags) {
+    switch (processor) {
+        case Processor::i8086:
+            return flags | 0xF000;  // bits 12 to 15 always read as set
+        case Processor::i80286:
+            return flags & 0x0FFF;  // in real mode bits 12 to 15 always read as clear
+        case Processor::i80386:
+            break;
+    }
+    return flags;
+}
+
+uint8_t run(SimulatedPlatform& p) {
+    platform::install(p);
+    try {
+        START();
+    } catch (const RunEnded& ended) {
+        return ended.exit_code;
+    }
+}
+
+Run run_words(const std::vector<std::string_view>& words) {
+    Run r{std::make_unique<SimulatedPlatform>(), 0};
+    r.platform->set_command_line(words);
+    r.exit_code = run(*r.platform);
+    return r;
+}
+
+}  // namespace sim

@@ -1,0 +1,109 @@
+// A platform for in-process tests: everything the real one takes from the world is chosen by
+// the test, and everything the program prints or writes is captured.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/pool.h"
+
+namespace sim {
+
+enum class Processor { i8086, i80286, i80386 };
+
+// Thrown by terminate: it ends the run under test, not the test.
+struct RunEnded {
+    uint8_t exit_code;
+};
+
+class SimulatedPlatform final : public platform::Platform {
+public:
+    explicit SimulatedPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16);
+
+    // --- what the test chooses -----------------------------------------------------------
+    uint8_t dos_version = 5;
+    Processor processor = Processor::i80386;
+    // The tick counter; by default it advances once every million readings, which makes the
+    // speed count a million and so no run-time estimate for any accepted count.
+    std::function<uint32_t()> ticks;
+    // Refuse the allocation request of this index (0 for the first), or every one from it on.
+    std::optional<uint32_t> fail_allocation_at;
+    bool fail_every_allocation_from_then = false;
+    // Refuse to create any file.
+    bool fail_create = false;
+    // Writes to a handle of one byte or more: the one of this index (0 for the first) fails,
+    // writing nothing; or it writes only part of its bytes.
+    std::optional<uint32_t> fail_write_at;
+    std::optional<uint32_t> short_write_at;
+    // A disk that holds only this many bytes in all the created files.
+    std::optional<uint64_t> disk_capacity;
+    // flush reports a failure.
+    bool fail_flush = false;
+
+    // The command tail from the words after the program name, as the Linux platform builds it.
+    void set_command_line(const std::vector<std::string_view>& words);
+    // The 128-byte area set byte for byte; `area` may hold fewer bytes, the rest being zero.
+    void set_command_tail(const std::vector<uint8_t>& area);
+
+    // --- what the run left -------------------------------------------------------------------
+    std::string console;  // standard output: messages and digits in order, code page 437
+    std::map<std::string, std::string> files;  // created files by name
+    std::vector<std::string> created;           // names in the order created
+    std::vector<uint16_t> write_counts;         // the count of every write to a handle
+    uint32_t allocation_requests = 0;
+    uint32_t tick_readings = 0;
+    std::optional<uint8_t> exit_code;
+    platform::ParagraphPool& pool() { return pool_; }
+    // The digit text as written to the named file, or to standard output when name is empty.
+    const std::string& file(const std::string& name) { return files.at(name); }
+
+    // --- the interface ----------------------------------------------------------------------
+    void print_string(const uint8_t* message) override;
+    void print_char(uint8_t c) override;
+    uint8_t dos_major_version() override { return dos_version; }
+    bool create_file(const char* path, platform::Handle& handle) override;
+    uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override;
+    bool flush() override { return !fail_flush; }
+    bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override;
+    void free_memory(platform::Segment segment) override { pool_.release(segment); }
+    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
+        pool_.resize(segment, paragraphs);
+    }
+    void* segment_address(platform::Segment segment) override { return pool_.address(segment); }
+    [[noreturn]] void terminate(uint8_t code) override;
+    uint32_t read_tick_counter() override;
+    platform::Segment psp_segment() override { return pool_.first_segment(); }
+    uint8_t* command_tail() override { return tail_carried_ ? tail_.get() : nullptr; }
+    uint16_t push_sp(uint16_t sp) override;
+    uint16_t load_flags(uint16_t flags) override;
+
+private:
+    platform::ParagraphPool pool_;
+    // The area sits alone in its own allocation, so that a step outside it is a sanitizer report.
+    std::unique_ptr<uint8_t[]> tail_;
+    bool tail_carried_ = true;
+    std::map<platform::Handle, std::string> handle_names_;
+    platform::Handle next_handle_ = 5;
+    uint32_t writes_ = 0;
+    uint64_t file_bytes_ = 0;
+};
+
+// Installs the platform, runs START to its end and gives the exit code.
+uint8_t run(SimulatedPlatform& p);
+
+// A whole run of the program with these words on its command line.
+struct Run {
+    std::unique_ptr<SimulatedPlatform> platform;
+    uint8_t exit_code;
+};
+Run run_words(const std::vector<std::string_view>& words);
+
+}  // namespace sim

@@ -1,0 +1,25 @@
+// The run-time estimate: two trial computations, extrapolated by the square of the size.
+#pragma once
+
+#include <cstdint>
+
+#include "core/message.h"
+
+inline constexpr auto ESTIMATEPROMPT = dos_message<"Calcul du temps estimé...">();
+// Blanks out the estimate prompt when no estimate can be made, leaving the cursor at the start
+// of the clean line.
+inline constexpr auto ESTIMATECLEAR = dos_message<"\r                         \r">();
+
+// Passes of the fixed speed loop completed within one timer tick.
+uint32_t TICKCOUNT();
+
+// The size N of a trial, from a fresh speed count: count * 300 / 1090 for the first trial,
+// count * 250 / 1090 for the second. A trial runs with N - 4 decimals.
+uint32_t TESTDIGITS(bool first);
+
+// value * factor modulo 2^64.
+uint64_t MULT64BIT(uint64_t value, uint32_t factor);
+
+// Shows the estimate when DIGITS is at least the first trial size; restores DIGITS and frees
+// every block of the trials.
+void GUESSTIME();
