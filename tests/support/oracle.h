@@ -1,0 +1,30 @@
+// Independent references for the tests, written with GMP and sharing no code with the program.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <string>
+
+namespace oracle {
+
+// The sum the program defines for a digit count: for each of the three series, the terms
+// T_k = floor(P_k * m_k / ((4k+1)(4k+3))) with P_k = floor(10^(digits+1) * c / x^(4k+3)),
+// added for x = 18 and 57 and subtracted for x = 239.
+mpz_class series_sum(uint32_t digits);
+
+// The number of pairs a series runs for a digit count.
+uint32_t pairs(uint32_t digits, uint32_t c, uint32_t x);
+
+// floor(pi * 10^decimals), from Machin's formula with guard digits.
+mpz_class pi_floor(uint32_t decimals);
+
+// The digit text of a value whose decimal form is "3" followed by the decimals: " 3." CR LF,
+// then the decimals in groups of five, one space between groups, CR LF space after every tenth.
+std::string digit_text(const mpz_class& value);
+
+// ceil((digits + 4) * log 10 / log 2^32), decided exactly in integers: the fewest 32-bit words
+// that hold every value below 10^(digits+4).
+uint32_t words_for(uint32_t digits);
+
+}  // namespace oracle
