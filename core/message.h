@@ -25,7 +25,7 @@ struct Decoded {
     size_t length;
 };
 
-consteval Decoded decode(const char* s, size_t i) {
+constexpr Decoded decode(const char* s, size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
     auto cont = [&](size_t k) { return char32_t(static_cast<unsigned char>(s[i + k]) & 0x3F); };
     if (b < 0x80) return {b, 1};
@@ -34,7 +34,7 @@ consteval Decoded decode(const char* s, size_t i) {
     throw "text outside code page 437";
 }
 
-consteval uint8_t to_cp437(char32_t c) {
+constexpr uint8_t to_cp437(char32_t c) {
     if (c == U'$') throw "a '$' would end the message early";
     if (c < 0x80) return static_cast<uint8_t>(c);
     for (size_t k = 0; k < platform::CP437_HIGH.size(); ++k) {
@@ -44,7 +44,7 @@ consteval uint8_t to_cp437(char32_t c) {
 }
 
 template <size_t N>
-consteval size_t encoded_length(const Utf8Literal<N>& text) {
+constexpr size_t encoded_length(const Utf8Literal<N>& text) {
     size_t count = 0;
     for (size_t i = 0; i + 1 < N; i += decode(text.bytes, i).length) ++count;
     return count;

@@ -22,7 +22,10 @@ void SimulatedPlatform::set_command_line(const std::vector<std::string_view>& wo
 
 void SimulatedPlatform::set_command_tail(const std::vector<uint8_t>& area) {
     std::memset(tail_.get(), 0, platform::COMMAND_TAIL_SIZE);
-    std::memcpy(tail_.get(), area.data(), std::min<size_t>(area.size(), platform::COMMAND_TAIL_SIZE));
+    if (!area.empty()) {
+        std::memcpy(tail_.get(), area.data(),
+                    std::min<size_t>(area.size(), platform::COMMAND_TAIL_SIZE));
+    }
     tail_carried_ = true;
 }
 
