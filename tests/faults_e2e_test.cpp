@@ -1,0 +1,120 @@
+// Faults of the real system met by the built program: files that cannot be created, a reader
+// that takes the digits slowly, and one that goes away early.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/binary.h"
+#include "support/oracle.h"
+
+namespace {
+
+const std::string kErrCreate = "Erreur en cr\xc3\xa9" "ant le fichier de sauvegarde.\r\n";
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(CreateFaults, AFileUnderAReadOnlyPlaceIsRefused) {
+    e2e::TempDir dir;
+    // /proc takes no new files, whoever asks.
+    const e2e::Outcome o = e2e::run(dir.path(), {"100", "/proc/ruva-test-pi.txt"});
+    EXPECT_EQ(o.exit_code, 255);
+    EXPECT_TRUE(ends_with(o.stdout_bytes, kErrCreate)) << o.stdout_bytes;
+}
+
+TEST(CreateFaults, AFileInAFolderWithoutWritePermissionIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    e2e::TempDir dir;
+    const auto locked = dir.path() / "locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+    const e2e::Outcome o = e2e::run(dir.path(), {"100", "locked/pi.txt"});
+    EXPECT_EQ(o.exit_code, 255);
+    EXPECT_TRUE(ends_with(o.stdout_bytes, kErrCreate)) << o.stdout_bytes;
+    EXPECT_FALSE(dir.exists("locked/pi.txt"));
+}
+
+// Runs the program with its standard output on a pipe whose other end `reader` takes.
+struct Ended {
+    int exit_code = -1;
+    int signal = 0;
+};
+
+Ended run_into_pipe(const std::vector<std::string>& args,
+                    const std::function<void(int read_fd)>& reader) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<std::string> copies(args);
+        std::vector<char*> argv{const_cast<char*>(RUVA_BINARY)};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(RUVA_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    reader(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Ended e;
+    if (WIFEXITED(status)) e.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+    return e;
+}
+
+TEST(PipeFaults, ASlowReaderGetsTheWholeTextIntact) {
+    std::string got;
+    const Ended e = run_into_pipe({"60000"}, [&got](int fd) {
+        // A small pipe, read a little at a time: the writer meets a full pipe again and again.
+        ::fcntl(fd, F_SETPIPE_SZ, 4096);
+        char buffer[1000];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+            ::usleep(200);
+        }
+    });
+    EXPECT_EQ(e.exit_code, 0);
+    const std::string done = "Effectu\xc3\xa9.\r\n\n";
+    const size_t from = got.find(done);
+    ASSERT_NE(from, std::string::npos);
+    const std::string text = oracle::digit_text(oracle::series_sum(60000));
+    EXPECT_EQ(got.substr(from + done.size(), text.size()), text);
+    EXPECT_EQ(got.substr(from + done.size() + text.size(), 5), "\r\n\nDu");
+}
+
+TEST(PipeFaults, AReaderThatGoesAwayDuringTheDigitsEndsTheProgramBySigpipe) {
+    const std::string done = "Effectu\xc3\xa9.\r\n\n";
+    std::string got;
+    const Ended e = run_into_pipe({"157822"}, [&](int fd) {
+        // Like `| head -c 100` on the digits alone: the reader leaves 100 bytes into the text.
+        char buffer[100];
+        for (;;) {
+            const size_t from = got.find(done);
+            if (from != std::string::npos && got.size() >= from + done.size() + 100) break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    ASSERT_NE(got.find(done), std::string::npos);
+    EXPECT_EQ(e.signal, SIGPIPE);
+}
+
+}  // namespace
