@@ -70,14 +70,14 @@ bool LinuxPlatform::flush_pending() {
     if (pending_size_ == 0) return true;
     const bool ok = write_all(pending_handle_, pending_.data(), pending_size_);
     pending_size_ = 0;
-    if (!ok) failed_ = true;
+    if (!ok) handle_failed_ = true;
     return ok;
 }
 
 void LinuxPlatform::write_console(const std::string& text) {
     flush_pending();
     if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
-        failed_ = true;
+        console_failed_ = true;
     }
 }
 
@@ -107,7 +107,9 @@ bool LinuxPlatform::create_file(const char* path, Handle& handle) {
 
 uint16_t LinuxPlatform::write_handle(Handle handle, const uint8_t* bytes, uint16_t count) {
     if (count == 0) return 0;
-    if (failed_) return 0;
+    // Only the digit channel's own failure stops its writes: digits meant for a file are still
+    // written when the console has gone.
+    if (handle_failed_) return 0;
     if (handle != pending_handle_) {
         if (!flush_pending()) return 0;
         pending_handle_ = handle;
@@ -119,7 +121,7 @@ uint16_t LinuxPlatform::write_handle(Handle handle, const uint8_t* bytes, uint16
     return count;
 }
 
-bool LinuxPlatform::flush() { return flush_pending() && !failed_; }
+bool LinuxPlatform::flush() { return flush_pending() && !handle_failed_ && !console_failed_; }
 
 bool LinuxPlatform::allocate_memory(uint16_t paragraphs, Segment& segment) {
     return pool_.allocate(paragraphs, segment);

@@ -45,7 +45,8 @@ private:
     ParagraphPool pool_;
     bool tail_carried_;
     long long start_ns_;
-    bool failed_ = false;  // a write to a handle or to standard output failed
+    bool handle_failed_ = false;   // a write of gathered digits failed
+    bool console_failed_ = false;  // a message could not be written to standard output
     // Digits are many small writes: they are gathered here, for one handle at a time.
     Handle pending_handle_ = STDOUT_HANDLE;
     size_t pending_size_ = 0;

@@ -1,0 +1,83 @@
+// The digit text and the write error of the built program, against the GMP oracle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/binary.h"
+#include "support/oracle.h"
+
+namespace {
+
+// The console as a terminal receives it: UTF-8.
+const std::string kConvertLine =
+    "\rConvertion du calcul binaire de pi en d\xc3\xa9"
+    "cimales... \a"
+    "Effectu\xc3\xa9"
+    ".\r\n\n";
+const std::string kDurationHeader =
+    "\r\n\nDur\xc3\xa9"
+    "e r\xc3\xa9"
+    "elle du calcul... temps: ";
+const std::string kWriteError =
+    "Erreur d'\xc3\xa9"
+    "criture des d\xc3\xa9"
+    "cimales.\r\n";
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Once: the largest count, a few seconds of work.
+TEST(OutputBinary, LargestCountToAFile) {
+    e2e::TempDir dir;
+    const e2e::Outcome o = e2e::run(dir.path(), {"157822", "pi.txt"});
+    EXPECT_EQ(o.exit_code, 0);
+    // The conversion line overwrites the prompt; nothing of the digits reaches the console.
+    EXPECT_NE(o.stdout_bytes.find("Calcul de pi avec 157822 d\xc3\xa9"
+                                  "cimales..." +
+                                  kConvertLine + kDurationHeader),
+              std::string::npos)
+        << o.stdout_bytes;
+    const std::string text = dir.read("pi.txt");
+    EXPECT_EQ(text.size(), 195705u);
+    EXPECT_TRUE(text == oracle::digit_text(oracle::series_sum(157822)))
+        << "the file differs from the oracle's text";
+}
+
+TEST(OutputBinary, ScreenShowsTheBytesOfTheFile) {
+    e2e::TempDir dir;
+    const e2e::Outcome file = e2e::run(dir.path(), {"1000", "pi.txt"});
+    const e2e::Outcome screen = e2e::run(dir.path(), {"1000"});
+    ASSERT_EQ(file.exit_code, 0);
+    ASSERT_EQ(screen.exit_code, 0);
+    const std::string& out = screen.stdout_bytes;
+    const size_t from = out.find(kConvertLine);
+    ASSERT_NE(from, std::string::npos) << out;
+    const size_t digits = from + kConvertLine.size();
+    const size_t header = out.find(kDurationHeader, digits);
+    ASSERT_NE(header, std::string::npos) << out;
+    EXPECT_EQ(out.substr(digits, header - digits), dir.read("pi.txt"));
+    EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(1000)));
+}
+
+TEST(OutputBinary, FullDeviceIsTheWriteError) {
+    e2e::TempDir dir;
+    const e2e::Outcome o = e2e::run(dir.path(), {"1000", "/dev/full"});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 255);
+    EXPECT_NE(o.stdout_bytes.find(kConvertLine + kWriteError), std::string::npos) << o.stdout_bytes;
+    EXPECT_TRUE(ends_with(o.stdout_bytes, kWriteError));
+}
+
+// Standard output that cannot be written fails the run, but the digits meant for a file still
+// reach it whole.
+TEST(OutputBinary, LostConsoleStillFillsTheFile) {
+    e2e::TempDir dir;
+    const e2e::Outcome to_file = e2e::run(dir.path(), {"1000", "pi.txt"}, "> /dev/full");
+    EXPECT_EQ(to_file.exit_code, 255);
+    EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(1000)));
+    const e2e::Outcome to_screen = e2e::run(dir.path(), {"1000"}, "> /dev/full");
+    EXPECT_EQ(to_screen.exit_code, 255);
+}
+
+}  // namespace
