@@ -270,15 +270,15 @@ struct LineCase {
     std::optional<std::string> text;  // the tail's text, or nothing when refused
 };
 
-std::string words_of(size_t total_length) {
-    // " 100" then one more word, so that the text is exactly that long.
-    return std::string(total_length - 5, 'n');
+// The word that, behind " 100 ", makes a text of exactly that length.
+std::string name_for_text_of(size_t length) {
+    return std::string(length - 5, 'n');
 }
 
 TEST(CommandTail, BuiltFromTheWordsAsDosBuildsIt) {
-    const std::string fits = words_of(126);
+    const std::string fits = name_for_text_of(126);
     const std::string fits_padded = fits + "  \t";
-    const std::string too_long = words_of(127);
+    const std::string too_long = name_for_text_of(127);
     const std::vector<LineCase> cases = {
         {{}, ""},
         {{"100"}, " 100"},
