@@ -44,7 +44,7 @@ private:
 
     ParagraphPool pool_;
     bool tail_carried_;
-    long long start_ns_;
+    uint64_t start_ns_;  // the monotonic clock at start
     bool failed_ = false;  // a write to a handle or to standard output failed
     // Digits are many small writes: they are gathered here, for one handle at a time.
     Handle pending_handle_ = STDOUT_HANDLE;
