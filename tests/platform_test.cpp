@@ -1,9 +1,8 @@
 // The platform layer: conventional memory, the timer, and the Linux platform's text and files.
 #include <fcntl.h>
 #include <gmpxx.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,7 +45,7 @@ TEST(Pool, TheProgramBlockHoldsTheWholePoolUntilItIsShrunk) {
 
 // A pool of 64 KiB whose program block keeps 16 paragraphs.
 class PoolAfterShrink : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(pool.resize(FIRST, 16)); }
 
     Segment take(uint16_t paragraphs) {
@@ -95,8 +94,8 @@ TEST_F(PoolAfterShrink, AFreedBlockMergesWithBothNeighboursInAnyOrder) {
         Segment guard = 0;
         ASSERT_TRUE(p.allocate(10, guard));  // keeps the three apart from the free rest
         for (int i : order) ASSERT_TRUE(p.release(blocks[static_cast<size_t>(i)]));
-        const std::string name = std::to_string(order[0]) + std::to_string(order[1]) +
-                                 std::to_string(order[2]);
+        const std::string name =
+            std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]);
         EXPECT_EQ(p.allocated_blocks(), 2u) << name;
         Segment whole = 0;
         ASSERT_TRUE(p.allocate(300, whole)) << "freed in the order " << name;
@@ -113,7 +112,7 @@ TEST(Pool, ABlockMayExceed64KiBAndBlocksLieSixteenBytesAParagraphApart) {
     ASSERT_TRUE(pool.resize(FIRST, 2048));
     Segment big = 0;
     Segment next = 0;
-    ASSERT_TRUE(pool.allocate(70160 / 16, big));      // the largest chunk buffer
+    ASSERT_TRUE(pool.allocate(70160 / 16, big));        // the largest chunk buffer
     ASSERT_TRUE(pool.allocate(128 * 1024 / 16, next));  // 128 KiB
     EXPECT_EQ(next, big + 70160 / 16);
     auto* b = static_cast<uint8_t*>(pool.address(big));
@@ -183,8 +182,8 @@ TEST(Ticks, NanosecondsBecomeWholeTicksAt91EveryFiveSeconds) {
         {1'000'000'000, 18},
         {4'999'999'999, 90},
         {5'000'000'000, 91},
-        {86'400'000'000'000, 1'572'480},     // a day, and the count goes on past midnight
-        {172'800'000'000'000, 3'144'960},    // two days
+        {86'400'000'000'000, 1'572'480},           // a day, and the count goes on past midnight
+        {172'800'000'000'000, 3'144'960},          // two days
         {202'711'473'337'467'600, 3'689'348'814},  // where ns * 91 leaves 64 bits
         {235'987'214'065'934'065, 4'294'967'295},
         {235'987'214'065'934'066, 4'294'967'296},  // 2^32 ticks, some 7.5 years
@@ -243,7 +242,7 @@ TEST(LinuxPlatform, TheHostPassesTheVersionAndBothProcessorTests) {
 
 // Standard output sent to a file for the life of the object.
 class CapturedStdout {
-public:
+  public:
     explicit CapturedStdout(const std::filesystem::path& file) {
         std::fflush(stdout);
         saved_ = ::dup(STDOUT_FILENO);
@@ -258,7 +257,7 @@ public:
     CapturedStdout(const CapturedStdout&) = delete;
     CapturedStdout& operator=(const CapturedStdout&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
