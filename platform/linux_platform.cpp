@@ -10,6 +10,7 @@
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/ticks.h"
 
 namespace platform {
 
@@ -19,10 +20,10 @@ namespace {
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
 
-long long monotonic_ns() {
+uint64_t monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
 // A created file must never take the place of standard input, output or error.
@@ -133,12 +134,9 @@ void LinuxPlatform::terminate(uint8_t exit_code) {
 }
 
 uint32_t LinuxPlatform::read_tick_counter() {
-    // 91 ticks every 5 seconds, counted from the start, never reset at midnight.
-    const long long ns = monotonic_ns() - start_ns_;
-    const long long seconds = ns / 1000000000LL;
-    const long long rest = ns % 1000000000LL;
-    return static_cast<uint32_t>(seconds / 5 * 91 + ((seconds % 5) * 1000000000LL + rest) * 91 /
-                                                         5000000000LL);
+    // Counted from the program's start on a monotonic clock, so it never returns to 0 at
+    // midnight; like the BIOS counter it is 32 bits wide.
+    return static_cast<uint32_t>(ticks_in(monotonic_ns() - start_ns_));
 }
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include "shell/start.h"
 
 int main(int argc, char** argv) {
-    static platform::LinuxPlatform linux_platform({argv + 1, argv + argc});
+    // A program may be started with no argument at all, not even its own name.
+    char** const words = argc > 0 ? argv + 1 : argv + argc;
+    static platform::LinuxPlatform linux_platform({words, argv + argc});
     platform::install(linux_platform);
     START();
 }

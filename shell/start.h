@@ -4,7 +4,7 @@
 #include "core/message.h"
 
 inline constexpr auto TITLESTR = dos_message<
-    "\r\nRUVA V1.51 (1992) --  Calcul de pi en virgule fixe, par la formule de Gauss.\r\n"
+    "\r\nRUVA V1.51 (1992) --  Calcul de pi en virgule fixe, sur des mots de 32 bits.\r\n"
     "      pi = 48 arctan(1/18) + 32 arctan(1/57) - 20 arctan(1/239)\r\n"
     "      Jusqu'à 157822 décimales, à l'écran ou dans un fichier texte.\r\n\n">();
 inline constexpr auto BADDOS = dos_message<"DOS, version 2.0 ou plus requis.">();
