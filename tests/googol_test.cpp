@@ -526,9 +526,11 @@ TEST_P(GoogolRandom, MultiplicationStepGivesTheCarryAndWritesNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(WordCounts, GoogolRandom,
                          ::testing::Values(Size{1, 3000}, Size{2, 3000}, Size{3, 3000},
-                                           Size{300, 600}, Size{16384, 60}),
+                                           Size{300, 1000}, Size{16384, 100}),
                          [](const ::testing::TestParamInfo<Size>& info) {
-                             return "G" + std::to_string(info.param.g);
+                             std::string name = "G";
+                             name += std::to_string(info.param.g);
+                             return name;
                          });
 
 // ---- POW10 over its whole domain.
