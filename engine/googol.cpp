@@ -6,17 +6,21 @@
 
 namespace {
 
-// The carry (or borrow) of a fold, taken into the words above index `above` until absorbed.
-void ripple_carry(GOOGOL target, int above) {
+// The carry of an add, taken into the word at index `above` and on up while it turns FFFFFFFFh
+// words into 0. Gives false when it ran out past index 0, which the caller's sum never allows.
+bool ripple_carry(GOOGOL target, int above) {
     for (int i = above; i >= 0; --i) {
-        if (++target[i] != 0) return;
+        if (++target[i] != 0) return true;
     }
+    return false;
 }
 
-void ripple_borrow(GOOGOL target, int above) {
+// The borrow of a subtract, the same way up through 0 words.
+bool ripple_borrow(GOOGOL target, int above) {
     for (int i = above; i >= 0; --i) {
-        if (target[i]-- != 0) return;
+        if (target[i]-- != 0) return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -31,7 +35,10 @@ void ADDGOOGOL(GOOGOL target, const uint32_t* source, uint16_t n) {
         carry = static_cast<uint32_t>(t >> 32);
     }
     assert(carry == 0 || n < g);
-    if (carry != 0) ripple_carry(target, g - n - 1);
+    if (carry != 0) {
+        [[maybe_unused]] const bool absorbed = ripple_carry(target, g - n - 1);
+        assert(absorbed);
+    }
 }
 
 void SUBGOOGOL(GOOGOL target, const uint32_t* source, uint16_t n) {
@@ -44,7 +51,10 @@ void SUBGOOGOL(GOOGOL target, const uint32_t* source, uint16_t n) {
         borrow = static_cast<uint32_t>(t >> 63);
     }
     assert(borrow == 0 || n < g);
-    if (borrow != 0) ripple_borrow(target, g - n - 1);
+    if (borrow != 0) {
+        [[maybe_unused]] const bool absorbed = ripple_borrow(target, g - n - 1);
+        assert(absorbed);
+    }
 }
 
 uint32_t mul_words(uint32_t* top, uint16_t n, uint32_t multiplier) {
@@ -80,6 +90,7 @@ uint32_t div_words(uint32_t* top, uint16_t n, uint32_t divisor, uint32_t r) {
 
 uint16_t trim_used(const uint32_t* value, uint16_t n) {
     const uint16_t g = GOOGOLLEN;
+    assert(n <= g);
     if (n != 0 && value[g - n] == 0) --n;
     if (n != 0 && value[g - n] == 0) --n;
     return n;
