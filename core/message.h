@@ -12,6 +12,12 @@
 
 namespace message_detail {
 
+// Never defined: reached only while a message is encoded at compile time, where calling it stops
+// the build with its name as the reason.
+void text_is_not_utf8();
+void a_dollar_would_end_the_message_early();
+void character_outside_code_page_437();
+
 template <size_t N>
 struct Utf8Literal {
     char bytes[N];
@@ -31,16 +37,18 @@ constexpr Decoded decode(const char* s, size_t i) {
     if (b < 0x80) return {b, 1};
     if ((b & 0xE0) == 0xC0) return {(char32_t(b & 0x1F) << 6) | cont(1), 2};
     if ((b & 0xF0) == 0xE0) return {(char32_t(b & 0x0F) << 12) | (cont(1) << 6) | cont(2), 3};
-    throw "text outside code page 437";
+    text_is_not_utf8();
+    return {0, 1};
 }
 
 constexpr uint8_t to_cp437(char32_t c) {
-    if (c == U'$') throw "a '$' would end the message early";
+    if (c == U'$') a_dollar_would_end_the_message_early();
     if (c < 0x80) return static_cast<uint8_t>(c);
     for (size_t k = 0; k < platform::CP437_HIGH.size(); ++k) {
         if (platform::CP437_HIGH[k] == c) return static_cast<uint8_t>(0x80 + k);
     }
-    throw "character outside code page 437";
+    character_outside_code_page_437();
+    return 0;
 }
 
 template <size_t N>

@@ -21,7 +21,7 @@ void CALCGOOGOLLEN() {
 }
 
 platform::Segment ALLOCMEM(uint16_t words) {
-    const auto paragraphs = static_cast<uint16_t>((words + 3) / 4);
+    const auto paragraphs = static_cast<uint16_t>(static_cast<uint16_t>(words + 3) / 4);
     platform::Segment segment;
     if (!platform::current().allocate_memory(paragraphs, segment)) ERROREXIT(NOMEMORY);
     return segment;

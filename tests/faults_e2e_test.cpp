@@ -50,9 +50,10 @@ struct Ended {
 };
 
 Ended run_into_pipe(const std::vector<std::string>& args,
-                    const std::function<void(int read_fd)>& reader) {
+                    const std::function<void(int read_fd)>& reader, bool non_blocking = false) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
+    if (non_blocking) ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);
@@ -77,26 +78,43 @@ Ended run_into_pipe(const std::vector<std::string>& args,
     return e;
 }
 
-TEST(PipeFaults, ASlowReaderGetsTheWholeTextIntact) {
+// Reads the whole of a pipe, a little at a time, from a small pipe: the writer meets a full pipe
+// again and again.
+std::string read_slowly(int fd) {
+    ::fcntl(fd, F_SETPIPE_SZ, 4096);
     std::string got;
-    const Ended e = run_into_pipe({"60000"}, [&got](int fd) {
-        // A small pipe, read a little at a time: the writer meets a full pipe again and again.
-        ::fcntl(fd, F_SETPIPE_SZ, 4096);
-        char buffer[1000];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-            ::usleep(200);
-        }
-    });
-    EXPECT_EQ(e.exit_code, 0);
+    char buffer[1000];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+        ::usleep(200);
+    }
+    return got;
+}
+
+void expect_whole_text(const std::string& got, uint32_t digits) {
     const std::string done = "Effectu\xc3\xa9.\r\n\n";
     const size_t from = got.find(done);
     ASSERT_NE(from, std::string::npos);
-    const std::string text = oracle::digit_text(oracle::series_sum(60000));
+    const std::string text = oracle::digit_text(oracle::series_sum(digits));
     EXPECT_EQ(got.substr(from + done.size(), text.size()), text);
     EXPECT_EQ(got.substr(from + done.size() + text.size(), 5), "\r\n\nDu");
+}
+
+TEST(PipeFaults, ASlowReaderGetsTheWholeTextIntact) {
+    std::string got;
+    const Ended e = run_into_pipe({"60000"}, [&got](int fd) { got = read_slowly(fd); });
+    EXPECT_EQ(e.exit_code, 0);
+    expect_whole_text(got, 60000);
+}
+
+TEST(PipeFaults, ANonBlockingOutputThatFillsUpIsWaitedFor) {
+    std::string got;
+    const Ended e = run_into_pipe(
+        {"60000"}, [&got](int fd) { got = read_slowly(fd); }, true);
+    EXPECT_EQ(e.exit_code, 0);
+    expect_whole_text(got, 60000);
 }
 
 TEST(PipeFaults, AReaderThatGoesAwayDuringTheDigitsEndsTheProgramBySigpipe) {
