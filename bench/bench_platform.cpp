@@ -42,6 +42,7 @@ void BenchPlatform::close_file() {
 }
 
 void BenchPlatform::print_string(const uint8_t* message) {
+    last_message_at_ = std::chrono::steady_clock::now();
     messages_.clear();
     for (const uint8_t* p = message; *p != '$'; ++p) messages_.push_back(static_cast<char>(*p));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ class BenchPlatform final : public platform::Platform {
     // The most recent block handed out; lets a benchmark give back the chunk buffer of CONVERTPI,
     // which the program itself keeps until its end.
     platform::Segment last_allocated() const { return last_allocated_; }
+    // When the last message was printed. After DUMPPI that is DONEMSG, which closes the
+    // conversion: what follows it is the digit text alone.
+    std::chrono::steady_clock::time_point last_message_at() const { return last_message_at_; }
     // Closes the digits file, if one is open.
     void close_file();
 
@@ -49,6 +53,7 @@ class BenchPlatform final : public platform::Platform {
     platform::ParagraphPool pool_;
     platform::Segment last_allocated_ = 0;
     long long start_ns_;
+    std::chrono::steady_clock::time_point last_message_at_;
     std::string messages_;  // the last message and the characters printed after it
     int fd_ = -1;
     bool failed_ = false;

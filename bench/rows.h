@@ -11,8 +11,9 @@ inline constexpr const char* SERIES_GMP = "series/gmp_mpn";
 inline constexpr const char* CONVERT_RUVA = "convert/CONVERTPI";
 inline constexpr const char* CONVERT_GMP = "convert/mpn_get_str";
 inline constexpr const char* DUMPPI_RUVA = "text/DUMPPI";
-// Not measured on its own: DUMPPI less CONVERTPI, the medians' difference.
-inline constexpr const char* TEXT_RUVA = "text/DUMPPI-CONVERTPI";
+// The digit text alone: the part of DUMPPI after its conversion, a counter of the DUMPPI row.
+inline constexpr const char* TEXT_RUVA = "text/digits_only";
+inline constexpr const char* TEXT_MS = "text_ms";
 
 inline constexpr const char* NS_PER_WORD = "ns/word";
 inline constexpr const char* TSC_PER_WORD = "TSC/word";

@@ -124,8 +124,15 @@ std::string digits_in_file(const std::string& path) {
     return digits;
 }
 
-// One DUMPPI into a freshly created digits file, as the real program starts it. Gives its time.
-double dump_once(const SizeData& s, std::vector<uint32_t>& work) {
+// The times of one DUMPPI: the whole of it, and its digit text alone, from the message that
+// closes the conversion to the end.
+struct DumpTimes {
+    double whole;
+    double text;
+};
+
+// One DUMPPI into a freshly created digits file, as the real program starts it.
+DumpTimes dump_once(const SizeData& s, std::vector<uint32_t>& work) {
     std::copy(s.sum.begin(), s.sum.end(), work.begin());
     platform::Handle handle;
     if (!dos->create_file(options.digits_file.c_str(), handle)) {
@@ -137,9 +144,10 @@ double dump_once(const SizeData& s, std::vector<uint32_t>& work) {
     COLPTR = 0;
     const Clock::time_point start = Clock::now();
     DUMPPI({0, work.data()});
-    const double elapsed = seconds_since(start);
+    const Clock::time_point end = Clock::now();
     dos->free_memory(dos->last_allocated());
-    return elapsed;
+    return {std::chrono::duration<double>(end - start).count(),
+            std::chrono::duration<double>(end - dos->last_message_at()).count()};
 }
 
 SizeData& size_data(uint32_t decimals) {
@@ -246,14 +254,21 @@ void convert_gmp(benchmark::State& state) {
     }
 }
 
-// DUMPPI converts and writes; each iteration starts a new digits file from a copy of the sum.
+// DUMPPI converts and writes; each iteration starts a new digits file from a copy of the sum. The
+// row's time is the whole DUMPPI; its counter the digit text alone.
 void dumppi_ruva(benchmark::State& state) {
     const SizeData* s = checked(state, &SizeData::dumppi_disagrees);
     if (s == nullptr) return;
     set_run_variables(*s);
     std::vector<uint32_t> work(s->sum.size());
-    for (auto _ : state) state.SetIterationTime(dump_once(*s, work));
+    double text = 0;
+    for (auto _ : state) {
+        const DumpTimes t = dump_once(*s, work);
+        state.SetIterationTime(t.whole);
+        text += t.text;
+    }
     dos->close_file();
+    state.counters[TEXT_MS] = benchmark::Counter(text * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // --- the primitives at the largest size --------------------------------------------------------

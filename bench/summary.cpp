@@ -159,9 +159,10 @@ void SummaryReporter::print_sizes(std::ostream& out) const {
         const Figure* m = find(CONVERT_GMP, d);
         const Figure* p = find(DUMPPI_RUVA, d);
         std::string text = "-", share = "-";
-        if (p && c && s && p->error.empty() && c->error.empty() && s->error.empty()) {
-            text = significant((p->ns - c->ns) / 1e6);
-            share = fixed(100 * (p->ns - c->ns) / s->ns, 2) + "%";
+        if (p && p->error.empty() && p->counters.count(TEXT_MS)) {
+            const double text_ms = p->counters.at(TEXT_MS);
+            text = significant(text_ms);
+            if (s && s->error.empty()) share = significant(100 * text_ms * 1e6 / s->ns) + "%";
         }
         std::snprintf(line, sizeof line, "%9u | %10s %10s %6s | %10s %11s %6s | %10s %9s %7s\n", d,
                       ms(s).c_str(), ms(g).c_str(), ratio(s, g).c_str(), ms(c).c_str(),
@@ -253,9 +254,9 @@ void SummaryReporter::write_csv() const {
         line(CONVERT_RUVA, d, c, CONVERT_GMP, find(CONVERT_GMP, d));
         line(CONVERT_GMP, d, find(CONVERT_GMP, d), "", nullptr);
         line(DUMPPI_RUVA, d, p, SERIES_RUVA, s);
-        if (p && c && p->error.empty() && c->error.empty()) {
+        if (p && p->error.empty() && p->counters.count(TEXT_MS)) {
             Figure text;
-            text.ns = p->ns - c->ns;
+            text.ns = p->counters.at(TEXT_MS) * 1e6;
             text.repetitions = p->repetitions;
             line(TEXT_RUVA, d, &text, SERIES_RUVA, s);
         }
