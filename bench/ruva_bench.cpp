@@ -398,7 +398,7 @@ const std::array<SizedRow, 5> SIZED_ROWS = {{
     {SERIES_RUVA, series_ruva, benchmark::oNSquared, false, nullptr},
     {SERIES_GMP, series_gmp, benchmark::oNSquared, false, &SizeData::peer_disagrees},
     {CONVERT_RUVA, convert_ruva, benchmark::oNSquared, true, &SizeData::convert_disagrees},
-    {CONVERT_GMP, convert_gmp, benchmark::oAuto, true, nullptr},
+    {CONVERT_GMP, convert_gmp, benchmark::oNLogN, true, nullptr},
     {DUMPPI_RUVA, dumppi_ruva, benchmark::oNSquared, true, &SizeData::dumppi_disagrees},
 }};
 
