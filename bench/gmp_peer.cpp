@@ -121,7 +121,9 @@ std::string decimal_text(const Limbs& value) {
     const size_t n = get_str(copy.data(), used, reinterpret_cast<unsigned char*>(text.data()));
     text.resize(n);
     for (char& d : text) d = static_cast<char>('0' + d);
-    return text;
+    // mpn_get_str may give leading zeros.
+    const size_t first = text.find_first_not_of('0');
+    return first == std::string::npos ? "0" : text.substr(first);
 }
 
 }  // namespace gmp_peer
