@@ -30,9 +30,7 @@ BenchPlatform::BenchPlatform() : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), start_ns
     pool_.resize(pool_.first_segment(), PROGRAM_PARAGRAPHS);
 }
 
-BenchPlatform::~BenchPlatform() {
-    close_file();
-}
+BenchPlatform::~BenchPlatform() { close_file(); }
 
 void BenchPlatform::close_file() {
     if (fd_ < 0) return;
@@ -83,9 +81,7 @@ uint16_t BenchPlatform::write_handle(platform::Handle handle, const uint8_t* byt
     return count;
 }
 
-bool BenchPlatform::flush() {
-    return (fd_ < 0 || write_pending()) && !failed_;
-}
+bool BenchPlatform::flush() { return (fd_ < 0 || write_pending()) && !failed_; }
 
 bool BenchPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
     if (!pool_.allocate(paragraphs, segment)) return false;

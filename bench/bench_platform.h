@@ -15,7 +15,7 @@
 namespace bench {
 
 class BenchPlatform final : public platform::Platform {
-  public:
+public:
     BenchPlatform();
     ~BenchPlatform() override;
 
@@ -47,7 +47,7 @@ class BenchPlatform final : public platform::Platform {
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
 
-  private:
+private:
     bool write_pending();
 
     platform::ParagraphPool pool_;

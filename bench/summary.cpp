@@ -26,9 +26,7 @@ double to_ns(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
-std::string key(const std::string& row, uint64_t size) {
-    return row + "/" + std::to_string(size);
-}
+std::string key(const std::string& row, uint64_t size) { return row + "/" + std::to_string(size); }
 
 std::string fixed(double v, int decimals) {
     char text[64];

@@ -18,14 +18,14 @@ struct Machine {
 };
 
 class SummaryReporter final : public benchmark::ConsoleReporter {
-  public:
+public:
     SummaryReporter(OutputOptions options, std::vector<uint32_t> decimals, Machine machine,
                     std::string csv_path);
 
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
 
-  private:
+private:
     // The median of one row, or its only run when there were no repetitions.
     struct Figure {
         double ns = 0;  // real (or manual) time of one iteration

@@ -8,6 +8,7 @@
 namespace platform {
 
 // The Unicode code points of bytes 80h to FFh; bytes below 80h are ASCII.
+// clang-format off
 inline constexpr std::array<char32_t, 128> CP437_HIGH = {
     U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
     U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
@@ -18,6 +19,7 @@ inline constexpr std::array<char32_t, 128> CP437_HIGH = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // Appends the UTF-8 form of one code page 437 byte. Bytes below 80h, CR, LF, TAB and BEL among
 // them, pass unchanged.

@@ -44,7 +44,7 @@ private:
 
     ParagraphPool pool_;
     bool tail_carried_;
-    uint64_t start_ns_;  // the monotonic clock at start
+    uint64_t start_ns_;            // the monotonic clock at start
     bool handle_failed_ = false;   // a write of gathered digits failed
     bool console_failed_ = false;  // a message could not be written to standard output
     // Digits are many small writes: they are gathered here, for one handle at a time.

@@ -11,7 +11,7 @@ using Segment = uint16_t;  // names a memory block; the block starts at that par
 using Handle = uint16_t;   // a DOS file handle; 1 is standard output
 
 inline constexpr Handle STDOUT_HANDLE = 1;
-inline constexpr uint16_t PARAGRAPH = 16;        // bytes
+inline constexpr uint16_t PARAGRAPH = 16;           // bytes
 inline constexpr uint16_t COMMAND_TAIL_SIZE = 128;  // bytes 80h to FFh of the PSP
 
 class Platform {

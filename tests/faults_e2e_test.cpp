@@ -1,12 +1,11 @@
 // Faults of the real system met by the built program: files that cannot be created, a reader
 // that takes the digits slowly, and one that goes away early.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
@@ -18,7 +17,9 @@
 
 namespace {
 
-const std::string kErrCreate = "Erreur en cr\xc3\xa9" "ant le fichier de sauvegarde.\r\n";
+const std::string kErrCreate =
+    "Erreur en cr\xc3\xa9"
+    "ant le fichier de sauvegarde.\r\n";
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -14,7 +14,10 @@ namespace {
 
 // The console's last line after a fatal error, in code page 437.
 const std::string kNoMemory = "Erreur d'allocation de M\x82moire.\r\n";
-const std::string kWriteError = "Erreur d'\x82" "criture des d\x82" "cimales.\r\n";
+const std::string kWriteError =
+    "Erreur d'\x82"
+    "criture des d\x82"
+    "cimales.\r\n";
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -115,7 +118,9 @@ protected:
         const size_t from = console.find(done);
         if (from == std::string::npos) return "";
         std::string rest = console.substr(from + done.size());
-        for (const std::string& end : {kWriteError, std::string("\r\n\nDur\x82" "e r\x82" "elle")}) {
+        for (const std::string& end : {kWriteError, std::string("\r\n\nDur\x82"
+                                                                "e r\x82"
+                                                                "elle")}) {
             const size_t at = rest.find(end);
             if (at != std::string::npos) rest.resize(at);
         }
@@ -124,8 +129,8 @@ protected:
 };
 
 TEST_F(WriteFaults, DiskFullAfterEveryByteCount) {
-    const uint32_t faults = inject_everywhere(
-        [](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; }, true);
+    const uint32_t faults =
+        inject_everywhere([](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; }, true);
     // Every capacity below the text's length fails; the exact length completes.
     EXPECT_EQ(faults, text.size());
     EXPECT_EQ(text.size(), 131u);

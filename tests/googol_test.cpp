@@ -64,7 +64,7 @@ mpz_class low_words(const mpz_class& v, size_t words) {
 constexpr size_t kGuard = 4;
 
 class Buffer {
-  public:
+public:
     explicit Buffer(uint16_t g) : g_(g), cells_(g + 2 * kGuard) {
         for (size_t i = 0; i < cells_.size(); ++i) {
             cells_[i] = 0xC0DE0000u ^ static_cast<uint32_t>((i + 1) * 0x9E3779B9u);
@@ -88,7 +88,7 @@ class Buffer {
         std::copy(w.begin(), w.end(), words() + (g_ - n));
     }
 
-  private:
+private:
     uint16_t g_;
     std::vector<uint32_t> cells_;
 };
@@ -138,7 +138,7 @@ std::string describe(uint64_t seed, uint16_t g, int index) {
 }
 
 class Operands {
-  public:
+public:
     explicit Operands(uint64_t seed) : rng_(seed) {}
 
     uint32_t uniform(uint32_t lo, uint32_t hi) {
@@ -223,18 +223,18 @@ class Operands {
         for (uint32_t i = 0; i < zeros; ++i) b[g - n + static_cast<int>(i)] = 0;
     }
 
-  private:
+private:
     std::mt19937_64 rng_;
 };
 
 // ---- Fixtures: GOOGOLLEN is set per test and put back afterwards.
 
 class GoogolLength : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { saved_ = GOOGOLLEN; }
     void TearDown() override { GOOGOLLEN = saved_; }
 
-  private:
+private:
     uint16_t saved_ = 0;
 };
 
@@ -248,7 +248,7 @@ void PrintTo(const Size& size, std::ostream* os) {
 }
 
 class GoogolRandom : public ::testing::TestWithParam<Size> {
-  protected:
+protected:
     void SetUp() override {
         saved_ = GOOGOLLEN;
         GOOGOLLEN = GetParam().g;
@@ -258,7 +258,7 @@ class GoogolRandom : public ::testing::TestWithParam<Size> {
     uint16_t g() const { return GetParam().g; }
     int cases() const { return GetParam().cases; }
 
-  private:
+private:
     uint16_t saved_ = 0;
 };
 

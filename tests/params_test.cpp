@@ -20,9 +20,7 @@ namespace {
 constexpr size_t AREA = platform::COMMAND_TAIL_SIZE;
 using Area = std::array<uint8_t, AREA>;
 
-bool separator(uint8_t c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
+bool separator(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The tokenizer as first designed, step by step: remaining counts the text and the CR, the copy
 // runs up to the next separator whatever remaining says, the zero byte goes where the writing
@@ -271,9 +269,7 @@ struct LineCase {
 };
 
 // The word that, behind " 100 ", makes a text of exactly that length.
-std::string name_for_text_of(size_t length) {
-    return std::string(length - 5, 'n');
-}
+std::string name_for_text_of(size_t length) { return std::string(length - 5, 'n'); }
 
 TEST(CommandTail, BuiltFromTheWordsAsDosBuildsIt) {
     const std::string fits = name_for_text_of(126);

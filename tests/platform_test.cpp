@@ -45,7 +45,7 @@ TEST(Pool, TheProgramBlockHoldsTheWholePoolUntilItIsShrunk) {
 
 // A pool of 64 KiB whose program block keeps 16 paragraphs.
 class PoolAfterShrink : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(pool.resize(FIRST, 16)); }
 
     Segment take(uint16_t paragraphs) {
@@ -242,7 +242,7 @@ TEST(LinuxPlatform, TheHostPassesTheVersionAndBothProcessorTests) {
 
 // Standard output sent to a file for the life of the object.
 class CapturedStdout {
-  public:
+public:
     explicit CapturedStdout(const std::filesystem::path& file) {
         std::fflush(stdout);
         saved_ = ::dup(STDOUT_FILENO);
@@ -257,7 +257,7 @@ class CapturedStdout {
     CapturedStdout(const CapturedStdout&) = delete;
     CapturedStdout& operator=(const CapturedStdout&) = delete;
 
-  private:
+private:
     int saved_;
 };
 

@@ -8,8 +8,8 @@
 namespace e2e {
 
 struct Outcome {
-    int exit_code;       // -1 when the program did not exit normally
-    int signal;          // the signal that ended it, or 0
+    int exit_code;  // -1 when the program did not exit normally
+    int signal;     // the signal that ended it, or 0
     std::string stdout_bytes;
 };
 
