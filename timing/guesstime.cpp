@@ -35,6 +35,7 @@ uint32_t TICKCOUNT() {
         count = static_cast<uint32_t>(product / factor);
         MAGIC = 314159;
         count += MAGIC;
+        opaque(count);
         count -= MAGIC;
     } while (dos.read_tick_counter() == measuring);
     return count;
@@ -69,16 +70,20 @@ void GUESSTIME() {
     // it is not run at all.
     const uint32_t n2 = TESTDIGITS(false);
     const uint64_t divisor = uint64_t{n1} * n1 - uint64_t{n2} * n2;
-    bool valid = n2 >= SMALLEST_TRIAL && n2 < n1 && divisor <= 0xFFFFFFFFu;
+    bool valid = n2 >= SMALLEST_TRIAL && n2 < n1 && divisor <= UINT32_MAX;
     uint32_t estimate = 0;
     SumBuffer second{};
     if (valid) {
         DIGITS = n2 - 4;
         second = CALCPI();
         const uint32_t t2 = TICK;
-        const uint64_t dividend = MULT64BIT(MULT64BIT(uint64_t{t1 - t2} * d, d), 5);
+        const uint64_t spread_by_d = uint64_t{t1 - t2} * d;
+        const uint64_t dividend = MULT64BIT(MULT64BIT(spread_by_d, d), 5);
+        // An exact dividend of 2^64 or more over a 32-bit divisor is a quotient of 2^32 or more,
+        // however small the dividend modulo 2^64 may be.
+        const bool dividend_exact = spread_by_d <= UINT64_MAX / (uint64_t{d} * 5);
         const uint64_t q = dividend / divisor;
-        valid = t2 <= t1 && q <= 0xFFFFFFFFu;
+        valid = t2 <= t1 && dividend_exact && q <= UINT32_MAX;
         estimate = static_cast<uint32_t>(q / 91);
     }
     DIGITS = d;

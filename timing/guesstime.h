@@ -21,5 +21,7 @@ uint32_t TESTDIGITS(bool first);
 uint64_t MULT64BIT(uint64_t value, uint32_t factor);
 
 // Shows the estimate when DIGITS is at least the first trial size; restores DIGITS and frees
-// every block of the trials.
+// every block of the trials. Trial sizes or tick counts from which no meaningful estimate follows
+// (a trial below 9, N2 >= N1, T2 > T1, N1^2 - N2^2 or the quotient of 2^32 or more) show no
+// estimate: the prompt, once shown, is blanked out again.
 void GUESSTIME();

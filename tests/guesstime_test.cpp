@@ -1,0 +1,382 @@
+// The run-time estimate, driven by a scripted tick counter: the speed count, the trial sizes, the
+// two trials and the estimate line, the measurements that give no estimate, and whole runs.
+#include "timing/guesstime.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/runvars.h"
+#include "shell/start.h"
+#include "support/oracle.h"
+#include "support/simulated_platform.h"
+#include "support/tick_script.h"
+
+namespace {
+
+// Console bytes in code page 437 (0x82 is é).
+const std::string kPrompt = "Calcul du temps estim\x82...";
+const std::string kCleared = "\r" + std::string(25, ' ') + "\r";
+std::string estimate_line(const std::string& shown) {
+    return "\rEstimation... temps: " + shown + "\r\n\n";
+}
+
+// A platform with the program's block shrunk, as it is when the estimate runs, and a script for
+// its tick counter.
+struct Guess {
+    Guess() {
+        platform::install(p);
+        reset_run_variables();
+        PSP = p.psp_segment();
+        SHRINKMEM();
+        script.attach(p);
+    }
+    // GUESSTIME for a request of d decimals.
+    void run(uint32_t d) {
+        DIGITS = d;
+        TICK = kTickBefore;
+        GUESSTIME();
+    }
+    static constexpr uint32_t kTickBefore = 0xC0FFEE;
+    sim::SimulatedPlatform p;
+    sim::TickScript script;
+};
+
+TEST(Estimate, TheSpeedCountIsThePassesCompletedWithinOneWholeTick) {
+    struct Case {
+        const char* name;
+        uint32_t passes;
+        uint32_t wait;
+    };
+    for (const Case& c : {Case{"one pass", 1, 0}, Case{"18000 passes", 18000, 0},
+                          Case{"a long wait for the first change", 18000, 250}}) {
+        SCOPED_TRACE(c.name);
+        Guess g;
+        g.script.speed(c.passes, c.wait);
+        EXPECT_EQ(TICKCOUNT(), c.passes);
+        EXPECT_EQ(g.p.tick_readings, g.script.length());
+    }
+}
+
+TEST(Estimate, AFirstChangeThatIsNotAStepOfOneGivesACountOf1) {
+    struct Case {
+        const char* name;
+        uint32_t from;
+        uint32_t to;
+    };
+    for (const Case& c : {Case{"the daily reset", 1573039, 0}, Case{"a step of two", 500, 502},
+                          Case{"the end of the 32-bit range", 0xFFFFFFFE, 0}}) {
+        SCOPED_TRACE(c.name);
+        Guess g;
+        g.script.at(c.from).jump(c.to);
+        EXPECT_EQ(TICKCOUNT(), 1u);
+        EXPECT_EQ(g.p.tick_readings, 3u);  // the first value, its change, the one pass
+    }
+}
+
+TEST(Estimate, TrialSizesAreTheSpeedCountScaledBy300And250Over1090) {
+    struct Case {
+        uint32_t count;
+        bool first;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {18000, true, 4954},
+        {18000, false, 4128},
+        {32, true, 8},
+        {33, true, 9},
+        {39, false, 8},
+        {40, false, 9},
+        // count * 300 passes 2^32: the product is formed in 64 bits.
+        {14316558, true, 3940337},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.first ? " first" : " second"));
+        Guess g;
+        g.script.speed(c.count);
+        EXPECT_EQ(TESTDIGITS(c.first), c.size);
+        EXPECT_EQ(g.p.tick_readings, g.script.length());  // a fresh measurement at every call
+    }
+}
+
+TEST(Mult64bit, IsTheProductModulo2To64) {
+    std::mt19937_64 rng(20240611);
+    std::vector<std::pair<uint64_t, uint32_t>> cases = {
+        {0, 0},
+        {UINT64_MAX, UINT32_MAX},
+        {UINT64_MAX, 1},
+        {0xFFFFFFFFull, UINT32_MAX},
+        {600000000000ull / 5, 5},
+        {uint64_t{12} * 100000 * 100000, 5},
+        {0x8000000000000000ull, 2},
+    };
+    for (int i = 0; i < 200; ++i) cases.emplace_back(rng(), static_cast<uint32_t>(rng()));
+    const mpz_class modulus = mpz_class(1) << 64;
+    for (const auto& [value, factor] : cases) {
+        mpz_class v;
+        mpz_import(v.get_mpz_t(), 1, 1, sizeof value, 0, 0, &value);
+        const mpz_class expected = (v * factor) % modulus;
+        const uint64_t got = MULT64BIT(value, factor);
+        mpz_class g;
+        mpz_import(g.get_mpz_t(), 1, 1, sizeof got, 0, 0, &got);
+        EXPECT_EQ(g, expected) << value << " * " << factor;
+    }
+}
+
+TEST(Estimate, WorkedExampleOverwritesThePromptWithFourteenMinutesAndThirtyEightSeconds) {
+    Guess g;
+    g.script.speed(18000).computation(40).speed(18000).computation(28);
+    g.run(100000);
+
+    EXPECT_EQ(g.p.console, kPrompt + estimate_line("00:14:38"));
+    EXPECT_EQ(g.p.tick_readings, g.script.length());
+    const auto& trials = g.script.computations();
+    ASSERT_EQ(trials.size(), 2u);
+    EXPECT_EQ(trials[0].digits, 4950u);
+    EXPECT_EQ(trials[0].googollen, oracle::words_for(4950));
+    EXPECT_EQ(trials[0].allocated_blocks, 5u);  // the program and four work buffers
+    EXPECT_EQ(trials[1].digits, 4124u);
+    EXPECT_EQ(trials[1].googollen, oracle::words_for(4124));
+    EXPECT_EQ(trials[1].allocated_blocks, 6u);  // the first trial's sum is still held
+    EXPECT_EQ(g.p.allocation_requests, 8u);
+    EXPECT_EQ(DIGITS, 100000u);
+    EXPECT_EQ(TICK, 28u);
+    EXPECT_EQ(g.p.pool().allocated_blocks(), 1u);  // the program's own block alone
+}
+
+TEST(Estimate, EstimatesFromTheTwoMeasuredTrials) {
+    struct Case {
+        const char* name;
+        uint32_t d, count1, t1, count2, t2;
+        uint32_t first_digits, second_digits;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the request equals the first trial size", 4954, 18000, 40, 18000, 28, 4950, 4124,
+         "00:00:02"},
+        {"equal tick counts", 100000, 18000, 33, 18000, 33, 4950, 4124, "00:00:00"},
+        {"the second size from a second measurement", 100000, 18000, 40, 14400, 28, 4950, 3298,
+         "00:08:03"},
+        // Q = 4,294,961,483, the largest below 2^32 for this divisor: 13,110 hours.
+        {"the largest quotient", 100000, 18000, 644393 + 28, 18000, 28, 4950, 4124, "10:22:58"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Guess g;
+        g.script.speed(c.count1).computation(c.t1).speed(c.count2).computation(c.t2);
+        g.run(c.d);
+        EXPECT_EQ(g.p.console, kPrompt + estimate_line(c.shown));
+        EXPECT_EQ(g.p.tick_readings, g.script.length());
+        ASSERT_EQ(g.script.computations().size(), 2u);
+        EXPECT_EQ(g.script.computations()[0].digits, c.first_digits);
+        EXPECT_EQ(g.script.computations()[1].digits, c.second_digits);
+        EXPECT_EQ(DIGITS, c.d);
+        EXPECT_EQ(g.p.pool().allocated_blocks(), 1u);
+    }
+}
+
+TEST(Estimate, NothingAtAllBelowTheFirstTrialSizeOrForATinySpeedCount) {
+    struct Case {
+        const char* name;
+        uint32_t d;
+        uint32_t count;  // 0: the counter jumps at midnight, a count of 1
+    };
+    const Case cases[] = {
+        {"one below the first trial size", 4953, 18000},
+        {"a first trial size of 8", 100000, 32},
+        {"the daily reset", 157822, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Guess g;
+        if (c.count == 0) {
+            g.script.at(1573039).jump(0);
+        } else {
+            g.script.speed(c.count);
+        }
+        g.run(c.d);
+        EXPECT_EQ(g.p.console, "");
+        EXPECT_EQ(g.p.allocation_requests, 0u);
+        EXPECT_EQ(g.p.tick_readings, c.count == 0 ? 3u : g.script.length());  // one measurement
+        EXPECT_EQ(DIGITS, c.d);
+        EXPECT_EQ(TICK, Guess::kTickBefore);
+    }
+}
+
+// Measurements that make the formula meaningless: no estimate, the prompt blanked out, every
+// trial block given back, and no second trial where it would have to run at N2 >= N1 or at a
+// size the series cannot take.
+TEST(Estimate, AMeaninglessMeasurementClearsThePromptAndLeavesNothingAllocated) {
+    struct Case {
+        const char* name;
+        uint32_t d, count1, t1, count2, t2;
+        bool second_trial;
+    };
+    const Case cases[] = {
+        {"equal trial sizes, a divisor of 0", 100000, 18000, 40, 21600, 28, false},
+        {"a second trial larger than the first", 100000, 18000, 40, 30000, 28, false},
+        {"a second trial size below 9", 100, 33, 40, 39, 28, false},
+        {"the second trial took longer", 100000, 18000, 28, 18000, 40, true},
+        {"a quotient of 2^32", 100000, 18000, 644394 + 28, 18000, 28, true},
+        // The dividend modulo 2^64 is 26,290,448,384: a quotient of 3504, 38 seconds.
+        {"a dividend past 64 bits", 100000, 18000, 368934882 + 28, 18000, 28, true},
+        // N1 = 65537, N2 = 100: N1^2 - N2^2 modulo 2^32 is 121,073.
+        {"N1^2 - N2^2 of 2^32 or more", 65537, 238118, 40, 436, 28, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Guess g;
+        g.script.speed(c.count1).computation(c.t1).speed(c.count2);
+        if (c.second_trial) g.script.computation(c.t2);
+        g.run(c.d);
+        EXPECT_EQ(g.p.console, kPrompt + kCleared);
+        EXPECT_EQ(g.p.tick_readings, g.script.length());
+        EXPECT_EQ(g.script.computations().size(), c.second_trial ? 2u : 1u);
+        EXPECT_EQ(DIGITS, c.d);
+        EXPECT_EQ(g.p.pool().allocated_blocks(), 1u);
+    }
+}
+
+// Whole runs: whatever the estimate does, the real computation gets the request and its own
+// buffers, and its prompt starts a clean line right behind the output announcement.
+TEST(EstimateInAWholeRun, ThePromptOfTheRealComputationStartsACleanLine) {
+    const std::string announcement = "Calcul sauvegard\x82 dans un fichier ASCII.\r\n\n";
+    const std::string real_prompt =
+        "Calcul de pi avec 5000 d\x82"
+        "cimales...";
+    struct Case {
+        const char* name;
+        uint32_t count1, t1, count2, t2;
+        std::string between;
+    };
+    const Case cases[] = {
+        {"no estimate", 600000, 0, 0, 0, ""},
+        {"an estimate", 18000, 40, 18000, 28, kPrompt + estimate_line("00:00:02")},
+        {"no meaningful estimate", 18000, 28, 18000, 40, kPrompt + kCleared},
+    };
+    const std::string expected = oracle::digit_text(oracle::series_sum(5000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimulatedPlatform p;
+        sim::TickScript script;
+        script.speed(c.count1);
+        if (c.count2 != 0) script.computation(c.t1).speed(c.count2).computation(c.t2);
+        script.computation(1092);
+        script.attach(p);
+        p.set_command_line({"5000", "pi.txt"});
+        ASSERT_EQ(sim::run(p), 0);
+        EXPECT_EQ(p.tick_readings, script.length());
+        const size_t at = p.console.find(announcement);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(p.console.substr(at + announcement.size(), c.between.size() + real_prompt.size()),
+                  c.between + real_prompt);
+        const auto& runs = script.computations();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().digits, 5000u);
+        EXPECT_EQ(runs.back().googollen, oracle::words_for(5000));
+        EXPECT_EQ(runs.back().allocated_blocks, 5u);  // the trials' sums are gone
+        EXPECT_EQ(p.file("pi.txt"), expected);
+    }
+}
+
+TEST(EstimateInAWholeRun, ATrialWithoutMemoryEndsTheRunBehindThePrompt) {
+    // Requests 0 to 3 are the first trial's buffers, 4 to 7 the second's.
+    for (uint32_t refused : {0u, 3u, 4u, 7u}) {
+        SCOPED_TRACE(refused);
+        sim::SimulatedPlatform p;
+        sim::TickScript script;
+        script.speed(18000).computation(40).speed(18000).computation(28);
+        script.attach(p);
+        p.fail_allocation_at = refused;
+        p.set_command_line({"5000", "pi.txt"});
+        EXPECT_EQ(sim::run(p), 255);
+        const std::string end = kPrompt + "Erreur d'allocation de M\x82moire.\r\n";
+        ASSERT_GE(p.console.size(), end.size());
+        EXPECT_EQ(p.console.substr(p.console.size() - end.size()), end);
+        EXPECT_EQ(script.computations().size(), refused < 4 ? 0u : 1u);
+    }
+}
+
+// The speed loop is a measurement: every pass must multiply, divide, store MAGIC and read it
+// back twice, and read the counter. The compiled loop of TICKCOUNT, as objdump shows it, must
+// hold all of that between its head and its backward jump.
+struct Instruction {
+    uint64_t address;
+    std::string mnemonic;
+    std::string operands;
+};
+
+std::vector<Instruction> disassembly_of_tickcount() {
+    const std::string command =
+        std::string("objdump -d --no-show-raw-insn -C '") + RUVA_TIMING_LIBRARY + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+
+    std::vector<Instruction> out;
+    std::istringstream lines(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (!inside) {
+            inside = line.ends_with(" <TICKCOUNT()>:");
+            continue;
+        }
+        // "  4c:<TAB>imul   %rsi,%rax"; the blank line after the function ends it.
+        const size_t colon = line.find(":\t");
+        if (colon == std::string::npos) break;
+        std::istringstream fields(line.substr(colon + 2));
+        Instruction i{std::stoull(line.substr(0, colon), nullptr, 16), "", ""};
+        fields >> i.mnemonic;
+        std::getline(fields >> std::ws, i.operands);
+        out.push_back(i);
+    }
+    return out;
+}
+
+TEST(SpeedLoop, EveryPassOfTheCompiledLoopDoesAllItsWork) {
+    const std::vector<Instruction> code = disassembly_of_tickcount();
+    ASSERT_FALSE(code.empty()) << "no TICKCOUNT in " << RUVA_TIMING_LIBRARY;
+    const std::string store_magic = "$0x4cb2f,";  // 314159 into memory
+    bool found = false;
+    for (size_t j = 0; j < code.size() && !found; ++j) {
+        // A direct jump back: its operand is the target address.
+        if (code[j].mnemonic.rfind('j', 0) != 0 ||
+            !std::isxdigit(static_cast<unsigned char>(code[j].operands[0])))
+            continue;
+        const uint64_t target = std::stoull(code[j].operands, nullptr, 16);
+        if (target > code[j].address) continue;
+        bool mul = false, div = false, call = false;
+        std::string magic;
+        int magic_reads = 0;
+        for (size_t i = 0; i < j; ++i) {
+            if (code[i].address < target) continue;
+            const std::string& op = code[i].mnemonic;
+            mul |= op.rfind("mul", 0) == 0 || op.rfind("imul", 0) == 0;
+            div |= op.rfind("div", 0) == 0;
+            call |= op.rfind("call", 0) == 0;
+            const std::string& args = code[i].operands;
+            if (magic.empty() && op.rfind("mov", 0) == 0 && args.rfind(store_magic, 0) == 0 &&
+                args.ends_with(')')) {
+                magic = args.substr(store_magic.size());
+            } else if (!magic.empty() && args.rfind(magic + ",", 0) == 0) {
+                ++magic_reads;  // MAGIC as the source operand
+            }
+        }
+        found = mul && div && call && !magic.empty() && magic_reads >= 2;
+    }
+    EXPECT_TRUE(found) << "no loop in TICKCOUNT holds a multiply, a divide, the tick read, the "
+                          "store of MAGIC and two reads of it";
+}
+
+}  // namespace

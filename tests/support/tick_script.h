@@ -1,0 +1,114 @@
+// A scripted tick counter: the readings the program makes, phase by phase, in the order it makes
+// them. A speed measurement is the wait for the counter to change and then one reading a pass;
+// a timed computation reads the counter twice, around its series. At the first reading of each
+// computation the script notes what that computation was given, so that a test can check the
+// size of every trial the program ran.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "core/runvars.h"
+#include "support/simulated_platform.h"
+
+namespace sim {
+
+class TickScript {
+  public:
+    // What a computation was given, seen at its first reading.
+    struct Computation {
+        uint32_t digits;
+        uint16_t googollen;
+        uint32_t allocated_blocks;  // the program's block, trial sums still held, four buffers
+    };
+
+    // The counter's value at the start of the next phase.
+    TickScript& at(uint32_t value) {
+        now_ = value;
+        return *this;
+    }
+
+    // A speed measurement that completes `passes` passes (at least 1): the counter reads its
+    // value `wait` more times, steps by one, and steps again at the reading of the last pass.
+    TickScript& speed(uint32_t passes, uint32_t wait = 0) {
+        add({Kind::speed, now_, passes, wait, wait + 2 + passes});
+        now_ += 2;
+        return *this;
+    }
+
+    // A speed measurement whose first change is to `value` rather than a step of one (as at
+    // the daily reset to 0). The counter then holds `value` for four readings and steps by one:
+    // a loop that stops on the first reading other than the start plus one reads it 3 times.
+    TickScript& jump(uint32_t value) {
+        add({Kind::jump, now_, value, 0, 6});
+        now_ = value + 1;
+        return *this;
+    }
+
+    // A timed computation whose series takes `elapsed` ticks.
+    TickScript& computation(uint32_t elapsed) {
+        add({Kind::computation, now_, elapsed, 0, 2});
+        now_ += elapsed;
+        return *this;
+    }
+
+    // Makes this script the platform's tick counter. The script must outlive the run.
+    void attach(SimulatedPlatform& p) {
+        platform_ = &p;
+        p.ticks = [this] { return reading(platform_->tick_readings); };
+    }
+
+    // Every reading the script holds.
+    uint32_t length() const { return total_; }
+    const std::vector<Computation>& computations() const { return computations_; }
+
+  private:
+    enum class Kind { speed, jump, computation };
+    struct Phase {
+        Kind kind;
+        uint32_t start;
+        uint32_t a;  // passes, the value jumped to, or the elapsed ticks
+        uint32_t b;  // readings of the wait
+        uint32_t length;
+    };
+
+    void add(const Phase& phase) {
+        phases_.push_back(phase);
+        total_ += phase.length;
+    }
+
+    uint32_t reading(uint32_t index) {
+        for (const Phase& ph : phases_) {
+            if (index >= ph.length) {
+                index -= ph.length;
+                continue;
+            }
+            switch (ph.kind) {
+                case Kind::speed:
+                    if (index <= ph.b) return ph.start;
+                    if (index < ph.b + 1 + ph.a) return ph.start + 1;
+                    return ph.start + 2;
+                case Kind::jump:
+                    if (index == 0) return ph.start;
+                    return index < 5 ? ph.a : ph.a + 1;
+                case Kind::computation:
+                    if (index == 0) {
+                        computations_.push_back(
+                            {DIGITS, GOOGOLLEN, platform_->pool().allocated_blocks()});
+                        return ph.start;
+                    }
+                    return ph.start + ph.a;
+            }
+        }
+        throw std::logic_error("the tick counter was read more often than scripted");
+    }
+
+    std::vector<Phase> phases_;
+    uint32_t now_ = 1000;
+    uint32_t total_ = 0;
+    SimulatedPlatform* platform_ = nullptr;
+    std::vector<Computation> computations_;
+};
+
+}  // namespace sim
