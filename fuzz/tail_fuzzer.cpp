@@ -18,10 +18,6 @@ std::string console_text(const auto& message) {
     return std::string(message.begin(), message.end() - 1) + "\r\n";
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 void check(bool ok) {
     if (!ok) std::abort();
 }
@@ -44,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DISPLAYPROMPT();
     } catch (const sim::RunEnded& ended) {
         check(ended.exit_code == 255);
-        const bool usage = ends_with(dos.console, console_text(FORMATMSG));
-        const bool bad_count = ends_with(dos.console, console_text(BADPARAMS));
-        const bool no_file = ends_with(dos.console, console_text(ERRCREATE));
+        const bool usage = dos.console.ends_with(console_text(FORMATMSG));
+        const bool bad_count = dos.console.ends_with(console_text(BADPARAMS));
+        const bool no_file = dos.console.ends_with(console_text(ERRCREATE));
         check(usage || bad_count || no_file);
         // A refused count never touches a file.
         if (usage || bad_count) check(dos.created.empty());

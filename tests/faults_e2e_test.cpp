@@ -21,16 +21,12 @@ const std::string kErrCreate =
     "Erreur en cr\xc3\xa9"
     "ant le fichier de sauvegarde.\r\n";
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(CreateFaults, AFileUnderAReadOnlyPlaceIsRefused) {
     e2e::TempDir dir;
     // /proc takes no new files, whoever asks.
     const e2e::Outcome o = e2e::run(dir.path(), {"100", "/proc/ruva-test-pi.txt"});
     EXPECT_EQ(o.exit_code, 255);
-    EXPECT_TRUE(ends_with(o.stdout_bytes, kErrCreate)) << o.stdout_bytes;
+    EXPECT_TRUE(o.stdout_bytes.ends_with(kErrCreate)) << o.stdout_bytes;
 }
 
 TEST(CreateFaults, AFileInAFolderWithoutWritePermissionIsRefused) {
@@ -40,7 +36,7 @@ TEST(CreateFaults, AFileInAFolderWithoutWritePermissionIsRefused) {
     ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
     const e2e::Outcome o = e2e::run(dir.path(), {"100", "locked/pi.txt"});
     EXPECT_EQ(o.exit_code, 255);
-    EXPECT_TRUE(ends_with(o.stdout_bytes, kErrCreate)) << o.stdout_bytes;
+    EXPECT_TRUE(o.stdout_bytes.ends_with(kErrCreate)) << o.stdout_bytes;
     EXPECT_FALSE(dir.exists("locked/pi.txt"));
 }
 

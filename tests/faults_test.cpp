@@ -19,10 +19,6 @@ const std::string kWriteError =
     "criture des d\x82"
     "cimales.\r\n";
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A tick counter that advances once every `passes` readings: the speed count is then `passes`,
 // so a small value makes the run-time estimate and its two trial computations happen.
 void tick_every(sim::SimulatedPlatform& p, uint32_t passes) {
@@ -57,7 +53,7 @@ TEST_P(AllocationFaults, EveryRequestRefusedInTurnEndsTheRunWithNoMemory) {
         }
         SCOPED_TRACE("request " + std::to_string(index));
         EXPECT_EQ(code, 255);
-        EXPECT_TRUE(ends_with(p.console, kNoMemory)) << p.console;
+        EXPECT_TRUE(p.console.ends_with(kNoMemory)) << p.console;
         EXPECT_EQ(p.console.find(kNoMemory), p.console.size() - kNoMemory.size());
         // The file was created before the first request, and no digit reached it.
         ASSERT_EQ(p.files.count("pi.txt"), 1u);
@@ -101,7 +97,7 @@ protected:
                 return point;
             }
             EXPECT_EQ(code, 255);
-            EXPECT_TRUE(ends_with(p.console, kWriteError)) << p.console;
+            EXPECT_TRUE(p.console.ends_with(kWriteError)) << p.console;
             EXPECT_LT(written.size(), text.size());
             EXPECT_EQ(written, text.substr(0, written.size()));
             if (point > 1000) {
@@ -156,7 +152,7 @@ TEST_F(WriteFaults, FailedFlushEndsTheRunAfterTheDigits) {
     p.set_command_line({"100", "pi.txt"});
     p.fail_flush = true;
     EXPECT_EQ(sim::run(p), 255);
-    EXPECT_TRUE(ends_with(p.console, kWriteError)) << p.console;
+    EXPECT_TRUE(p.console.ends_with(kWriteError)) << p.console;
     EXPECT_EQ(p.file("pi.txt"), text);
 }
 

@@ -23,10 +23,6 @@ const std::string kWriteError =
     "criture des d\xc3\xa9"
     "cimales.\r\n";
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Once: the largest count, a few seconds of work.
 TEST(OutputBinary, LargestCountToAFile) {
     e2e::TempDir dir;
@@ -66,7 +62,7 @@ TEST(OutputBinary, FullDeviceIsTheWriteError) {
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.exit_code, 255);
     EXPECT_NE(o.stdout_bytes.find(kConvertLine + kWriteError), std::string::npos) << o.stdout_bytes;
-    EXPECT_TRUE(ends_with(o.stdout_bytes, kWriteError));
+    EXPECT_TRUE(o.stdout_bytes.ends_with(kWriteError));
 }
 
 // Standard output that cannot be written fails the run, but the digits meant for a file still
