@@ -1,0 +1,311 @@
+// The timed computation over the simulated platform: sizing, the four work buffers, the two
+// tick readings around the series, and the refused allocation.
+#include "engine/calcpi.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/runvars.h"
+#include "engine/series.h"
+#include "support/oracle.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+constexpr uint16_t kProgramParagraphs = 0x800;  // the program's block after its shrink
+constexpr uint32_t kFresh = 0xA5A5A5A5u;        // what the pool's memory holds before use
+
+std::string hex4(uint16_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", v);
+    return text;
+}
+
+mpz_class value_of(const uint32_t* words, uint16_t g) {
+    mpz_class v;
+    mpz_import(v.get_mpz_t(), g, 1, sizeof(uint32_t), 0, 0, words);
+    return v;
+}
+
+// The simulated platform with the program's block already shrunk, seen through a log of the
+// memory requests, frees and tick readings the computation makes, in order.
+class RecordingPlatform final : public platform::Platform {
+  public:
+    explicit RecordingPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16) : sim(pool_paragraphs) {
+        sim.resize_memory(sim.psp_segment(), kProgramParagraphs);
+        platform::install(*this);
+    }
+
+    sim::SimulatedPlatform sim;
+    std::vector<std::string> log;
+    std::function<void()> at_tick;  // called at each reading, before it is taken
+
+    void print_string(const uint8_t* message) override { sim.print_string(message); }
+    void print_char(uint8_t c) override { sim.print_char(c); }
+    uint8_t dos_major_version() override { return sim.dos_major_version(); }
+    bool create_file(const char* path, platform::Handle& handle) override {
+        return sim.create_file(path, handle);
+    }
+    uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override {
+        return sim.write_handle(handle, bytes, count);
+    }
+    bool flush() override { return sim.flush(); }
+    bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override {
+        const bool done = sim.allocate_memory(paragraphs, segment);
+        log.push_back("allocate " + std::to_string(paragraphs) +
+                      (done ? " at " + hex4(segment) : " refused"));
+        return done;
+    }
+    void free_memory(platform::Segment segment) override {
+        log.push_back("free " + hex4(segment));
+        sim.free_memory(segment);
+    }
+    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
+        sim.resize_memory(segment, paragraphs);
+    }
+    void* segment_address(platform::Segment segment) override {
+        return sim.segment_address(segment);
+    }
+    [[noreturn]] void terminate(uint8_t code) override { sim.terminate(code); }
+    uint32_t read_tick_counter() override {
+        log.push_back("tick");
+        if (at_tick) at_tick();
+        return sim.read_tick_counter();
+    }
+    platform::Segment psp_segment() override { return sim.psp_segment(); }
+    uint8_t* command_tail() override { return sim.command_tail(); }
+    uint16_t push_sp(uint16_t sp) override { return sim.push_sp(sp); }
+    uint16_t load_flags(uint16_t flags) override { return sim.load_flags(flags); }
+
+    const uint32_t* words_at(platform::Segment s) {
+        return static_cast<const uint32_t*>(sim.segment_address(s));
+    }
+};
+
+constexpr platform::Segment kFirstFree = 0x0100 + kProgramParagraphs;
+
+// The ratio 33219281 / 320000000 lies just above log 10 / log 2^32, so the count it gives is the
+// fewest words that hold every value below 10^(DIGITS+4), or one word more where the product
+// (DIGITS + 4) * ratio has just passed a whole number that the exact quotient has not reached.
+// Over the accepted counts that happens once: at 103165, 103169 * ratio = 10710.0000047 while
+// the exact quotient is 10709.9999882.
+constexpr uint32_t kOneWordOver = 103165;
+
+TEST(CalcGoogolLen, EveryAcceptedCountGetsTheFewestWordsThatHoldItsValues) {
+    // G words hold every value below 10^(DIGITS+4) exactly when 10^(DIGITS+4) has at most 32G
+    // bits (it is never a power of two); the power of ten is carried up one decimal at a time.
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, 5 + 4);
+    uint32_t mismatches = 0;
+    for (uint32_t d = 5; d <= 157823; ++d, p *= 10) {
+        const auto fewest = static_cast<uint32_t>((mpz_sizeinbase(p.get_mpz_t(), 2) + 31) / 32);
+        const uint32_t expected = fewest + (d == kOneWordOver ? 1 : 0);
+        DIGITS = d;
+        CALCGOOGOLLEN();
+        if (GOOGOLLEN != expected && ++mismatches <= 5) {
+            ADD_FAILURE() << "DIGITS " << d << ": GOOGOLLEN " << GOOGOLLEN << ", fewest " << fewest;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // One full 64 KB block from 157813 to the largest accepted count, and one word more behind.
+    for (uint32_t d = 157812; d <= 157823; ++d) {
+        DIGITS = d;
+        CALCGOOGOLLEN();
+        EXPECT_EQ(GOOGOLLEN, d == 157812 ? 16383 : d == 157823 ? 16385 : 16384) << "DIGITS " << d;
+    }
+}
+
+TEST(CalcGoogolLen, KnownSizesAgreeWithTheOracle) {
+    const struct {
+        uint32_t digits;
+        uint16_t words;
+    } cases[] = {{5, 1},      {8, 2},      {15, 2},         {16, 3},         {100, 11},
+                 {1000, 105}, {5000, 520}, {100000, 10382}, {157813, 16384}, {157822, 16384}};
+    for (const auto& c : cases) {
+        DIGITS = c.digits;
+        CALCGOOGOLLEN();
+        EXPECT_EQ(GOOGOLLEN, c.words) << "DIGITS " << c.digits;
+        EXPECT_EQ(oracle::words_for(c.digits), c.words) << "DIGITS " << c.digits;
+    }
+    DIGITS = kOneWordOver;
+    CALCGOOGOLLEN();
+    EXPECT_EQ(GOOGOLLEN, 10711);
+    EXPECT_EQ(oracle::words_for(kOneWordOver), 10710u);
+}
+
+// The four blocks, up to the largest size: GOOGOLLEN words each made up to whole paragraphs,
+// obtained in the order sum, term, power, scale, and cleared over exactly GOOGOLLEN words.
+TEST(AllocGoogol, FourBlocksOfTheBufferSizeClearedOverTheirWords) {
+    const struct {
+        uint32_t digits;
+        uint16_t paragraphs;
+    } cases[] = {{8, 1}, {16, 1}, {100, 3}, {1000, 27}, {5000, 130}, {157822, 4096}};
+    for (const auto& c : cases) {
+        RecordingPlatform dos;
+        DIGITS = c.digits;
+        CALCGOOGOLLEN();
+        const std::array<platform::Segment, 4> blocks = ALLOCGOOGOL();
+        CLEARGOOGOL(blocks);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 4; ++i) {
+            const auto at = static_cast<platform::Segment>(kFirstFree + i * c.paragraphs);
+            EXPECT_EQ(blocks[i], at) << "DIGITS " << c.digits << ", block " << i;
+            EXPECT_EQ(dos.sim.pool().block_size(blocks[i]), c.paragraphs);
+            expected.push_back("allocate " + std::to_string(c.paragraphs) + " at " + hex4(at));
+            const uint32_t* w = dos.words_at(blocks[i]);
+            for (uint32_t j = 0; j < GOOGOLLEN; ++j) ASSERT_EQ(w[j], 0u) << "word " << j;
+            for (uint32_t j = GOOGOLLEN; j < 4u * c.paragraphs; ++j) EXPECT_EQ(w[j], kFresh);
+        }
+        EXPECT_EQ(dos.log, expected);
+    }
+}
+
+struct ComputationCase {
+    uint32_t digits;
+    uint16_t paragraphs;
+};
+
+void PrintTo(const ComputationCase& c, std::ostream* os) {
+    *os << "DIGITS " << c.digits;
+}
+
+class CalcPiAt : public testing::TestWithParam<ComputationCase> {};
+
+// The whole computation: buffers obtained and cleared before the first reading, the series
+// between the readings, the scale, power and term buffers freed after the second, and only the
+// sum buffer left, holding the exact sum.
+TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
+    const ComputationCase c = GetParam();
+    RecordingPlatform dos;
+    std::array<platform::Segment, 4> at{};
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<platform::Segment>(kFirstFree + i * c.paragraphs);
+    const mpz_class expected_sum = oracle::series_sum(c.digits);
+    std::vector<mpz_class> sum_at_tick;
+    dos.at_tick = [&] {
+        if (sum_at_tick.empty()) {
+            EXPECT_EQ(WORK.sum, dos.words_at(at[0]));
+            EXPECT_EQ(WORK.term, dos.words_at(at[1]));
+            EXPECT_EQ(WORK.power, dos.words_at(at[2]));
+            EXPECT_EQ(WORK.scale, dos.words_at(at[3]));
+            for (const GOOGOL b : {WORK.sum, WORK.term, WORK.power, WORK.scale}) {
+                EXPECT_EQ(value_of(b, GOOGOLLEN), 0);
+            }
+        }
+        sum_at_tick.push_back(value_of(WORK.sum, GOOGOLLEN));
+    };
+    DIGITS = c.digits;
+    const SumBuffer sum = CALCPI();
+
+    const std::string p = std::to_string(c.paragraphs);
+    const std::vector<std::string> expected_log = {
+        "allocate " + p + " at " + hex4(at[0]),
+        "allocate " + p + " at " + hex4(at[1]),
+        "allocate " + p + " at " + hex4(at[2]),
+        "allocate " + p + " at " + hex4(at[3]),
+        "tick",
+        "tick",
+        "free " + hex4(at[3]),
+        "free " + hex4(at[2]),
+        "free " + hex4(at[1]),
+    };
+    EXPECT_EQ(dos.log, expected_log);
+    ASSERT_EQ(sum_at_tick.size(), 2u);
+    EXPECT_EQ(sum_at_tick[0], 0);
+    EXPECT_TRUE(sum_at_tick[1] == expected_sum);
+
+    EXPECT_EQ(GOOGOLLEN, oracle::words_for(c.digits));
+    EXPECT_EQ(sum.segment, at[0]);
+    EXPECT_EQ(sum.words, dos.words_at(at[0]));
+    EXPECT_TRUE(value_of(sum.words, GOOGOLLEN) == expected_sum);
+    // The program's block and the sum buffer; the rest of the pool is one free run again.
+    platform::ParagraphPool& pool = dos.sim.pool();
+    EXPECT_EQ(pool.allocated_blocks(), 2u);
+    EXPECT_EQ(pool.block_size(sum.segment), c.paragraphs);
+    EXPECT_EQ(pool.largest_free(), pool.size() - kProgramParagraphs - c.paragraphs);
+    // The words behind the least significant one belong to no GOOGOL.
+    for (uint32_t j = GOOGOLLEN; j < 4u * c.paragraphs; ++j) EXPECT_EQ(sum.words[j], kFresh);
+    EXPECT_TRUE(dos.sim.console.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, CalcPiAt,
+                         testing::Values(ComputationCase{8, 1}, ComputationCase{15, 1},
+                                         ComputationCase{44, 2}, ComputationCase{1000, 27}),
+                         [](const testing::TestParamInfo<ComputationCase>& info) {
+                             return "D" + std::to_string(info.param.digits);
+                         });
+
+TEST(CalcPi, ElapsedTicksAreEndMinusStartModulo2To32) {
+    const struct {
+        uint32_t start;
+        uint32_t end;
+        uint32_t ticks;
+    } cases[] = {
+        {1000, 1000, 0},                 // the series ends within the tick it began in
+        {1000, 1273, 273},               //
+        {0xFFFFFFF0u, 0x0000000Fu, 31},  // the count wraps past 2^32
+        {0x001800AFu, 2, 0xFFE7FF53u},   // the midnight reset: a value just below 2^32
+    };
+    for (const auto& c : cases) {
+        RecordingPlatform dos;
+        const std::array<uint32_t, 2> script = {c.start, c.end};
+        dos.sim.ticks = [&] { return script.at(dos.sim.tick_readings); };
+        DIGITS = 8;
+        CALCPI();
+        EXPECT_EQ(dos.sim.tick_readings, 2u);
+        EXPECT_EQ(TICK, c.ticks) << c.start << " to " << c.end;
+    }
+}
+
+// A refused request ends the program on the spot: the message, CR LF, exit code 255, nothing of
+// the series, and the blocks already obtained are not given back.
+TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
+    const std::string no_memory = "Erreur d'allocation de M\x82moire.\r\n";
+    constexpr uint16_t kParagraphs = 27;  // DIGITS 1000
+    const struct {
+        const char* what;
+        uint32_t pool;
+        std::optional<uint32_t> refuse;
+        uint32_t obtained;
+    } cases[] = {
+        {"room for two buffers", kProgramParagraphs + 2 * kParagraphs + kParagraphs - 1, {}, 2},
+        {"first request refused", 640 * 1024 / 16, 0, 0},
+        {"second request refused", 640 * 1024 / 16, 1, 1},
+        {"third request refused", 640 * 1024 / 16, 2, 2},
+        {"fourth request refused", 640 * 1024 / 16, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingPlatform dos(c.pool);
+        dos.sim.fail_allocation_at = c.refuse;
+        DIGITS = 1000;
+        std::optional<uint8_t> exit_code;
+        try {
+            CALCPI();
+        } catch (const sim::RunEnded& ended) {
+            exit_code = ended.exit_code;
+        }
+        EXPECT_EQ(exit_code, 255);
+        EXPECT_EQ(dos.sim.console, no_memory);
+        EXPECT_EQ(dos.sim.allocation_requests, c.obtained + 1);
+        EXPECT_EQ(dos.sim.tick_readings, 0u);
+        EXPECT_EQ(dos.sim.pool().allocated_blocks(), 1 + c.obtained);
+        for (uint32_t i = 0; i < c.obtained; ++i) {
+            const auto at = static_cast<platform::Segment>(kFirstFree + i * kParagraphs);
+            EXPECT_EQ(dos.sim.pool().block_size(at), kParagraphs);
+            EXPECT_EQ(dos.words_at(at)[0], kFresh);  // not even cleared
+        }
+        EXPECT_EQ(dos.log.back(), "allocate 27 refused");
+    }
+}
+
+}  // namespace
