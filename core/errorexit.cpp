@@ -11,6 +11,6 @@ void ERROREXIT(const uint8_t* message) {
     __builtin_unreachable();  // terminate does not return, even through the interface
 }
 
-void FLUSHOUTPUT() {
+void flush_output() {
     if (!platform::current().flush()) ERROREXIT(WRITEERR);
 }

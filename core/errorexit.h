@@ -18,4 +18,4 @@ inline constexpr auto WRITEERR = dos_message<"Erreur d'écriture des décimales.
 
 // Puts everything written so far on its channel; a failure of that or of any earlier write is
 // fatal, with WRITEERR.
-void FLUSHOUTPUT();
+void flush_output();

@@ -75,6 +75,6 @@ consteval auto dos_message() {
 }
 
 template <size_t N>
-void PRINTSTRING(const std::array<uint8_t, N>& message) {
+void print_message(const std::array<uint8_t, N>& message) {
     platform::current().print_string(message.data());
 }

@@ -7,8 +7,8 @@ Chunks CONVERTPI(const SumBuffer& sum) {
     const auto count = static_cast<uint16_t>((DIGITS + 8) / 9 + 1);
     platform::Segment block = ALLOCMEM(count);
     auto* chunks = static_cast<uint32_t*>(platform::current().segment_address(block));
-    PRINTSTRING(CONVERTMSG);
+    print_message(CONVERTMSG);
     const uint16_t top = CHOPGOOGOL(count, GOOGOLLEN, sum.words, chunks);
-    PRINTSTRING(DONEMSG);
+    print_message(DONEMSG);
     return {chunks, top, count};
 }

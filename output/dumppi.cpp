@@ -50,5 +50,5 @@ void DUMPPI(const SumBuffer& sum) {
         BINTOASCDEC(c.chunks[i], 9, ASCNUM);
         WRITEDEC(ASCNUM, 9);
     }
-    FLUSHOUTPUT();
+    flush_output();
 }

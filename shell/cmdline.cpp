@@ -24,7 +24,7 @@ void SETUPOUTPUT() {
     DECPTR = 0;
     COLPTR = 0;
     if (GETNUMPARAMS() <= 1) {
-        PRINTSTRING(SCRNOUT);
+        print_message(SCRNOUT);
         return;
     }
     platform::Handle handle;
@@ -32,13 +32,13 @@ void SETUPOUTPUT() {
         ERROREXIT(ERRCREATE);
     }
     HANDLE = handle;
-    PRINTSTRING(FILEOUT);
+    print_message(FILEOUT);
 }
 
 void DISPLAYPROMPT() {
-    PRINTSTRING(PROMPT1);
+    print_message(PROMPT1);
     uint8_t* count = GETONEPARAM(0);
     STRNULLTODOLLAR(count);
     platform::current().print_string(count);
-    PRINTSTRING(PROMPT2);
+    print_message(PROMPT2);
 }

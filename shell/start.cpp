@@ -38,7 +38,7 @@ void START() {
     reset_run_variables();
     platform::Platform& dos = platform::current();
     PSP = dos.psp_segment();
-    PRINTSTRING(TITLESTR);
+    print_message(TITLESTR);
     NODOS1();
     IS386();
     SHRINKMEM();
@@ -51,7 +51,7 @@ void START() {
     const SumBuffer sum = CALCPI();
     DUMPPI(sum);
     DISPTIME(CALCSEC(), true);
-    FLUSHOUTPUT();
+    flush_output();
     dos.terminate(0);
     __builtin_unreachable();  // terminate does not return, even through the interface
 }

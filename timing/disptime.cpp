@@ -24,9 +24,9 @@ void DISPTIME(uint32_t seconds, bool elapsed) {
     BINTOASCDEC(rest / 60, 2, TIMESTR.data() + MINUTES_AT);
     BINTOASCDEC(rest % 60, 2, TIMESTR.data() + SECONDS_AT);
     if (elapsed) {
-        PRINTSTRING(ELAPSEDSTR);
+        print_message(ELAPSEDSTR);
     } else {
-        PRINTSTRING(ESTIMATEDSTR);
+        print_message(ESTIMATEDSTR);
     }
-    PRINTSTRING(TIMESTR);
+    print_message(TIMESTR);
 }

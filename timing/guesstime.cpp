@@ -60,7 +60,7 @@ void GUESSTIME() {
     const uint32_t d = DIGITS;
     platform::Platform& dos = platform::current();
 
-    PRINTSTRING(ESTIMATEPROMPT);
+    print_message(ESTIMATEPROMPT);
     DIGITS = n1 - 4;
     const SumBuffer first = CALCPI();
     const uint32_t t1 = TICK;
@@ -90,7 +90,7 @@ void GUESSTIME() {
     if (valid) {
         DISPTIME(estimate, false);
     } else {
-        PRINTSTRING(ESTIMATECLEAR);
+        print_message(ESTIMATECLEAR);
     }
     dos.free_memory(first.segment);
     if (second.words != nullptr) dos.free_memory(second.segment);
