@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/runvars.h"
+#include "engine/fast_series.h"
 
 WorkBuffers WORK;
 
@@ -62,6 +63,10 @@ void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n) {
 }
 
 void RUVA() {
+    fast_series();
+}
+
+void plain_series() {
     const uint16_t g = GOOGOLLEN;
     INITGS();
     ARCTAN(48, 18, ADDGOOGOL, g);
