@@ -41,15 +41,39 @@ inline Reciprocal make_reciprocal(uint64_t d) {
 // quotient limb; rn becomes the new shifted remainder.
 inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
     const uint64_t u1 = rn | (u >> (64 - d.shift));
-    const uint64_t u0 = u << d.shift;
+    uint64_t u0 = u << d.shift;
+#if defined(__x86_64__)
+    // The same steps as below, written out so that the low half of the product stays in a
+    // register: the compiler's 128-bit code sends it through memory, on the remainder's path.
+    uint64_t q;
+    uint64_t lo = u1;
+    uint64_t t;
+    __asm__(
+        "mulq %[v]\n\t"
+        "addq %[u0], %%rax\n\t"
+        "adcq %[u1p], %%rdx\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "imulq %[dn], %[t]\n\t"
+        "subq %[t], %[u0]\n\t"
+        "leaq (%[u0], %[dn]), %[t]\n\t"
+        "cmpq %[u0], %%rax\n\t"
+        "cmovbq %[t], %[u0]\n\t"
+        "sbbq $0, %%rdx"
+        : "+a"(lo), "=&d"(q), [t] "=&r"(t), [u0] "+r"(u0)
+        : [v] "rm"(d.v), [u1p] "r"(u1 + 1), [dn] "r"(d.dn)
+        : "cc");
+    uint64_t r = u0;
+#else
     // u1 < dn <= 2^64 - 1, so u1 + 1 does not wrap.
     const u128 p = u128{d.v} * u1 + ((u128{u1 + 1} << 64) | u0);
     uint64_t q = static_cast<uint64_t>(p >> 64);
     uint64_t r = u0 - q * d.dn;
     // The estimate q is the quotient or one more than it; r then lies above the low half of p.
-    const uint64_t over = r > static_cast<uint64_t>(p) ? ~uint64_t{0} : 0;
-    q += over;
-    r += d.dn & over;
+    if (r > static_cast<uint64_t>(p)) {
+        --q;
+        r += d.dn;
+    }
+#endif
     if (r >= d.dn) [[unlikely]] {
         ++q;
         r -= d.dn;

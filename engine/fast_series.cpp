@@ -50,24 +50,31 @@ inline void fold(uint64_t* sum, size_t p, u128 c, size_t top) {
 
 // Pair k + j of the sweep is stage j. In one step of the sweep stage j works on limb
 // base + j of P_j: it divides it by x^4 (giving the limb of P_(j+1) that stage j + 1 takes in
-// the next step) and by d_j (giving the limb of A_j = floor(P_j / d_j)), and folds A_j's limb
-// times m_j into the sum. Stage j thus runs j limbs behind stage 0, every stage's chains are
-// independent within a step, and P_(j+1) needs no buffer. Stage J - 1 writes the limbs of P_J
-// over those of P, which stage 0 has already read. Above the top limb of P every P_j is 0, so
-// the stages that start above it only fold zeros.
+// the next step) and by d_j (giving the limb of A_j = floor(P_j / d_j)). Stage j thus runs j
+// limbs behind stage 0, every stage's chains are independent within a step, and P_(j+1) needs
+// no buffer. Stage J - 1 writes the limbs of P_J over those of P, which stage 0 has already
+// read. Above the top limb of P every P_j is 0, so the stages that start above it only make
+// zeros.
 //
 // The term itself: P_j = A_j * d_j + R_j, so P_j * m_j = A_j * m_j * d_j + R_j * m_j and
-// floor(P_j * m_j / d_j) = A_j * m_j + floor(R_j * m_j / d_j). The sweep folds A_j * m_j and
-// the last term, below m_j, is folded once the remainders R_j are known.
+// floor(P_j * m_j / d_j) = A_j * m_j + floor(R_j * m_j / d_j). The sweep folds the A_j * m_j
+// column by column: in the step where stage J - 1 reaches limb q, the limbs q of the other
+// A_j (kept back in a small ring for the J - 1 - j steps since) are ready too, and their sum
+// times the m_j goes into the sum at q and q + 1. The sum limb q + 1 stays in a register until
+// the column below has added its high part; a carry out of it, which is rare, goes up the sum
+// in memory. The last term, below m_j, is folded once the remainders R_j are known.
 //
 // HW_POWER and HW_TERM: the stages whose power or term division runs on the hardware divider
 // (bit j for stage j); the others use the reciprocal.
 template <int J, bool SUBTRACT, unsigned HW_POWER, unsigned HW_TERM>
 void sweep(uint64_t* sum, size_t top, uint64_t* power, size_t n, const Reciprocal& x4,
            const PairDivisors* pairs) {
-    uint64_t in[J] = {};  // in[j]: the next limb of P_j for stage j >= 1
-    uint64_t rp[J] = {};  // remainders of the power divisions
-    uint64_t rt[J] = {};  // remainders of the term divisions
+    static_assert(J >= 1 && J <= 4);
+    uint64_t in[J] = {};       // in[j]: the next limb of P_j for stage j >= 1
+    uint64_t rp[J] = {};       // remainders of the power divisions
+    uint64_t rt[J] = {};       // remainders of the term divisions
+    uint64_t ring[J][4] = {};  // ring[j][q % 4]: limb q of A_j until column q is folded
+    uint64_t pending = sum[n + J - 1];
 
     const auto stage = [&](auto jc, size_t p, uint64_t u) {
         constexpr int j = decltype(jc)::value;
@@ -77,24 +84,56 @@ void sweep(uint64_t* sum, size_t top, uint64_t* power, size_t n, const Reciproca
         } else {
             in[j + 1] = q;
         }
-        const uint64_t a = division_step<((HW_TERM >> j) & 1) != 0>(rt[j], u, pairs[j].d);
-        fold<SUBTRACT>(sum, p, u128{a} * pairs[j].m, top);
+        return division_step<((HW_TERM >> j) & 1) != 0>(rt[j], u, pairs[j].d);
+    };
+    // Column q: the limbs q of every A_j, the last one given.
+    const auto column = [&](size_t q, uint64_t a_last) {
+        u128 c = u128{a_last} * pairs[J - 1].m;
+        [&]<int... j>(std::integer_sequence<int, j...>) {
+            ((c += u128{ring[j][q % 4]} * pairs[j].m), ...);
+        }
+        (std::make_integer_sequence<int, J - 1>{});
+        const auto lo = static_cast<uint64_t>(c);
+        const auto hi = static_cast<uint64_t>(c >> 64);
+        const uint64_t s = sum[q];
+        if constexpr (!SUBTRACT) {
+            const uint64_t x = s + lo;
+            const uint64_t up = hi + (x < lo);
+            const uint64_t y = pending + up;
+            sum[q + 1] = y;
+            if (y < up) [[unlikely]]
+                carry_up(sum, q + 2, top);
+            pending = x;
+        } else {
+            const uint64_t up = hi + (s < lo);
+            const uint64_t y = pending - up;
+            sum[q + 1] = y;
+            if (pending < up) [[unlikely]]
+                borrow_up(sum, q + 2, top);
+            pending = s - lo;
+        }
     };
     // Stages in the order J - 1 down to 0, each reading in[j] before stage j - 1 replaces it.
-    const auto all_stages = [&]<int... i>(std::integer_sequence<int, i...>, size_t base) {
-        (stage(std::integral_constant<int, J - 1 - i>{}, base + (J - 1 - i),
-               J - 1 - i == 0 ? power[base] : in[J - 1 - i]),
-         ...);
+    const auto step = [&]<int... i>(std::integer_sequence<int, i...>, size_t base, int late) {
+        uint64_t a_last = 0;
+        const auto one = [&](auto jc) {
+            constexpr int j = decltype(jc)::value;
+            if (j < late) return;
+            const size_t p = base + j - late;
+            const uint64_t a = stage(jc, p, j == 0 ? power[p] : in[j]);
+            if constexpr (j == J - 1) {
+                a_last = a;
+            } else {
+                ring[j][p % 4] = a;
+            }
+        };
+        (one(std::integral_constant<int, J - 1 - i>{}), ...);
+        column(base + J - 1 - late, a_last);
     };
-    for (size_t base = n; base-- > 0;) all_stages(std::make_integer_sequence<int, J>{}, base);
+    for (size_t base = n; base-- > 0;) step(std::make_integer_sequence<int, J>{}, base, 0);
     // Stage j has limbs 0 to j - 1 of P_j still to do once stage 0 is through.
-    const auto late_stages = [&]<int... i>(std::integer_sequence<int, i...>, int e) {
-        ((J - 1 - i >= e ? stage(std::integral_constant<int, J - 1 - i>{},
-                                 static_cast<size_t>(J - 1 - i - e), in[J - 1 - i])
-                         : void()),
-         ...);
-    };
-    for (int e = 1; e < J; ++e) late_stages(std::make_integer_sequence<int, J>{}, e);
+    for (int late = 1; late < J; ++late) step(std::make_integer_sequence<int, J>{}, 0, late);
+    sum[0] = pending;
 
     u128 last = 0;
     const auto last_term = [&](auto jc) {
