@@ -9,6 +9,7 @@
 // Both take the remainder of the limb above and give the quotient limb and the new remainder.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -16,23 +17,27 @@ namespace fast {
 
 __extension__ typedef unsigned __int128 u128;
 
-// A divisor 0 < d < 2^63 made ready for the reciprocal method: dn = d << shift has its top
-// bit set, v = floor((2^128 - 1) / dn) - 2^64.
+// A divisor d != 0 made ready for the reciprocal method: dn = d << shift has its top bit set,
+// v = floor((2^128 - 1) / dn) - 2^64, and low = 2^shift - 1 masks the bits of a limb that a
+// shift by `shift` moves into the limb above.
 struct Reciprocal {
     uint64_t d;
     uint64_t dn;
     uint64_t v;
-    unsigned shift;  // 1 to 63
+    uint64_t low;
+    uint64_t high;  // ~low
+    unsigned shift;  // 0 to 63
 };
 
 inline Reciprocal make_reciprocal(uint64_t d) {
-    assert(d != 0 && d < (uint64_t{1} << 63));
+    assert(d != 0);
     const auto shift = static_cast<unsigned>(__builtin_clzll(d));
     const uint64_t dn = d << shift;
     // (2^128 - 1) / dn - 2^64 = ((2^64 - 1 - dn) * 2^64 + 2^64 - 1) / dn, whose quotient fits
     // a limb since 2^64 - 1 - dn < dn.
     const u128 numerator = (u128{~dn} << 64) | ~uint64_t{0};
-    return {d, dn, static_cast<uint64_t>(numerator / dn), shift};
+    return {d, dn, static_cast<uint64_t>(numerator / dn), (uint64_t{1} << shift) - 1,
+            ~((uint64_t{1} << shift) - 1), shift};
 }
 
 // (r * 2^64 + u) / d with the reciprocal method. The remainder r < d is carried from step to
@@ -40,8 +45,10 @@ inline Reciprocal make_reciprocal(uint64_t d) {
 // time: (r * 2^64 + u) << shift = (rn | u >> (64 - shift)) * 2^64 + (u << shift). Gives the
 // quotient limb; rn becomes the new shifted remainder.
 inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
-    const uint64_t u1 = rn | (u >> (64 - d.shift));
-    uint64_t u0 = u << d.shift;
+    // One rotation gives both halves of u << shift, for every shift from 0 to 63.
+    const uint64_t turned = std::rotl(u, static_cast<int>(d.shift));
+    const uint64_t u1 = rn | (turned & d.low);
+    uint64_t u0 = turned & d.high;
 #if defined(__x86_64__)
     // The same steps as below, written out so that the low half of the product stays in a
     // register: the compiler's 128-bit code sends it through memory, on the remainder's path.
