@@ -25,19 +25,23 @@ struct Reciprocal {
     uint64_t dn;
     uint64_t v;
     uint64_t low;
-    uint64_t high;  // ~low
+    uint64_t high;   // ~low
     unsigned shift;  // 0 to 63
 };
 
-inline Reciprocal make_reciprocal(uint64_t d) {
+constexpr Reciprocal make_reciprocal(uint64_t d) {
     assert(d != 0);
     const auto shift = static_cast<unsigned>(__builtin_clzll(d));
     const uint64_t dn = d << shift;
     // (2^128 - 1) / dn - 2^64 = ((2^64 - 1 - dn) * 2^64 + 2^64 - 1) / dn, whose quotient fits
     // a limb since 2^64 - 1 - dn < dn.
     const u128 numerator = (u128{~dn} << 64) | ~uint64_t{0};
-    return {d, dn, static_cast<uint64_t>(numerator / dn), (uint64_t{1} << shift) - 1,
-            ~((uint64_t{1} << shift) - 1), shift};
+    return {d,
+            dn,
+            static_cast<uint64_t>(numerator / dn),
+            (uint64_t{1} << shift) - 1,
+            ~((uint64_t{1} << shift) - 1),
+            shift};
 }
 
 // (r * 2^64 + u) / d with the reciprocal method. The remainder r < d is carried from step to
