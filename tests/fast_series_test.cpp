@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,13 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{239, 16586, 2, "below d1 x^4"},
                       SweepCase{239, 16586, 8192, "random"}),
     [](const auto& info) {
-        std::string name = "x" + std::to_string(info.param.x) + "_k" +
-                           std::to_string(info.param.k) + "_n" + std::to_string(info.param.n) +
-                           "_" + info.param.value;
-        for (char& ch : name) {
-            if (std::isalnum(static_cast<unsigned char>(ch)) == 0) ch = '_';
+        std::ostringstream name;
+        name << "x" << info.param.x << "_k" << info.param.k << "_n" << info.param.n << "_";
+        for (const char* ch = info.param.value; *ch != 0; ++ch) {
+            name << (std::isalnum(static_cast<unsigned char>(*ch)) != 0 ? *ch : '_');
         }
-        return name;
+        return name.str();
     });
 
 // --- the division steps ------------------------------------------------------------------------
