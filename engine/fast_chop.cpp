@@ -23,7 +23,9 @@ constexpr unsigned SHIFT = 26;
 constexpr uint64_t LOW_BITS = (uint64_t{1} << SHIFT) - 1;
 constexpr uint32_t CHUNK = 1000000000u;
 
-// The stages whose division runs on the hardware divider (bit j for stage j).
+// The stages whose division runs on the hardware divider (bit j for stage j): none. A step of
+// a four-stage sweep takes about as long as one division on the divider, so a divider chain
+// would hold the sweep back; with more stages the spilled remainders cost what it saves.
 constexpr unsigned HARDWARE_STAGES = 0;
 
 template <int J, unsigned HW>
@@ -62,7 +64,8 @@ void chop_cascade(uint64_t* value, size_t n, u128* remainders) {
     (std::make_integer_sequence<int, J>{});
 }
 
-alignas(64) uint64_t chop_limbs[8192 + CHOP_STAGES + 4];
+constexpr size_t MAX_CHOP_LIMBS = 8192;  // a GOOGOL of 16384 words
+alignas(64) uint64_t chop_limbs[MAX_CHOP_LIMBS + CHOP_STAGES];
 
 }  // namespace
 
@@ -79,11 +82,12 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     uint16_t position = count;
     // The first division trims the used length to the words in use, unless it started with
     // more than two zero words on top; the word by word loop handles that case as it is.
+    assert(position > 0);
     Quotient q = DIVGOOGOL(value, n, CHUNK);
     chunks[--position] = q.remainder;
     n = q.used;
     if (n == 0) return position;
-    if (value[g - n] == 0 || n > 2 * 8192) {
+    if (value[g - n] == 0 || n > 2 * MAX_CHOP_LIMBS) {
         do {
             assert(position > 0);
             q = DIVGOOGOL(value, n, CHUNK);

@@ -277,7 +277,11 @@ void fast_series() {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;
     const size_t limbs = limbs_for(g);
-    assert(g >= 1 && limbs <= MAX_LIMBS);
+    // The limb arrays hold the widest GOOGOL; anything wider goes the word-by-word way.
+    if (limbs > MAX_LIMBS) {
+        plain_series();
+        return;
+    }
     build_scale(power_limbs, limbs);
     limbs_to_words(WORK.scale, power_limbs, g);
     std::memset(sum_limbs, 0, sizeof(sum_limbs));
