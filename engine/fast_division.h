@@ -94,9 +94,7 @@ inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
 }
 
 // The remainder held by a reciprocal chain, unshifted.
-inline uint64_t reciprocal_remainder(uint64_t rn, const Reciprocal& d) {
-    return rn >> d.shift;
-}
+inline uint64_t reciprocal_remainder(uint64_t rn, const Reciprocal& d) { return rn >> d.shift; }
 
 // (r * 2^64 + u) / d on the processor's divider, r < d. Gives the quotient limb; r becomes the
 // remainder.

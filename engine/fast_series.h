@@ -20,9 +20,7 @@ inline constexpr size_t MAX_LIMBS = 8192;  // a GOOGOL of 16384 words
 inline constexpr size_t LIMB_PAD = 8;      // limbs above a value that its passes may touch
 inline constexpr int SWEEP_PAIRS = 4;      // pairs of a series per sweep
 
-inline size_t limbs_for(uint16_t g) {
-    return (size_t{g} + 1) / 2;
-}
+inline size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
 void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g);
 void limbs_to_words(uint32_t* words, const uint64_t* limbs, uint16_t g);
 

@@ -62,9 +62,7 @@ void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n) {
     } while (n != 0);
 }
 
-void RUVA() {
-    fast_series();
-}
+void RUVA() { fast_series(); }
 
 void plain_series() {
     const uint16_t g = GOOGOLLEN;
