@@ -37,7 +37,9 @@ void CLEARGOOGOL(const std::array<platform::Segment, 4>& buffers) {
     for (platform::Segment s : buffers) std::fill_n(words_of(s), GOOGOLLEN, 0u);
 }
 
-uint32_t GETCLKCOUNT() { return platform::current().read_tick_counter(); }
+uint32_t GETCLKCOUNT() {
+    return platform::current().read_tick_counter();
+}
 
 SumBuffer CALCPI() {
     CALCGOOGOLLEN();

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/runvars.h"
+#include "engine/fast_series.h"
 
 WorkBuffers WORK;
 
@@ -61,7 +62,9 @@ void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n) {
     } while (n != 0);
 }
 
-void RUVA() {
+void RUVA() { fast_series(); }
+
+void plain_series() {
     const uint16_t g = GOOGOLLEN;
     INITGS();
     ARCTAN(48, 18, ADDGOOGOL, g);

@@ -17,8 +17,13 @@ struct WorkBuffers {
 // The buffers the series works on; set by the timed computation.
 extern WorkBuffers WORK;
 
-// The three series into WORK.sum, from four cleared buffers; DIGITS >= 5.
+// The three series into WORK.sum, from four cleared buffers; DIGITS >= 5. Runs the fast
+// series, which leaves the same sum and scale as plain_series.
 void RUVA();
+
+// The three series by the primitives, step by step: INITGS, then ARCTAN with (48, 18,
+// ADDGOOGOL), (32, 57, ADDGOOGOL) and (20, 239, SUBGOOGOL), each from the used length G.
+void plain_series();
 
 // WORK.scale = 10^(DIGITS+1).
 void INITGS();

@@ -1,0 +1,26 @@
+// The radix conversion computed fast: the same chunks as dividing by 10^9 word by word, from
+// 64-bit limbs divided by 10^27 several times in one pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/fast_division.h"
+#include "engine/googol.h"
+
+// CHOPGOOGOL's work: value (GOOGOLLEN <= 16384 words, used length n) divided down to zero, its
+// base-10^9 digits stored as chunks from index count - 1 downward; gives the index of the top
+// chunk. Same chunks, same top index and the same words left in value (zeros over the used
+// length) as the division loop, for every n.
+uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
+
+namespace fast {
+
+inline constexpr int CHOP_STAGES = 4;  // divisions by 10^27 per sweep
+
+// value (n >= 1 limbs, least significant first; limbs n to n + CHOP_STAGES - 2 may be written,
+// with zeros) becomes floor(value / 10^(27 CHOP_STAGES)); remainders[j] is the j-th digit of
+// value in base 10^27, counted from the least significant.
+void chop_sweep(uint64_t* value, size_t n, u128* remainders);
+
+}  // namespace fast

@@ -1,0 +1,134 @@
+// Division of a two-limb value by a one-limb divisor that stays the same for a whole pass: the
+// step of the fast series and of the fast conversion. A limb is 64 bits. Two ways of making
+// the step are given, so that a pass can keep several independent chains of steps going on
+// both the multiplier and the hardware divider at once:
+//   - the reciprocal method (Moller and Granlund, "Improved division by invariant integers"):
+//     one 64x64->128 product, one low product and a few adds with the reciprocal of the
+//     divisor shifted until its top bit is set;
+//   - the processor's own 128/64-bit division.
+// Both take the remainder of the limb above and give the quotient limb and the new remainder.
+#pragma once
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+namespace fast {
+
+__extension__ typedef unsigned __int128 u128;
+
+// A divisor d != 0 made ready for the reciprocal method: dn = d << shift has its top bit set,
+// v = floor((2^128 - 1) / dn) - 2^64, and low = 2^shift - 1 masks the bits of a limb that a
+// shift by `shift` moves into the limb above.
+struct Reciprocal {
+    uint64_t d;
+    uint64_t dn;
+    uint64_t v;
+    uint64_t low;
+    uint64_t high;   // ~low
+    unsigned shift;  // 0 to 63
+};
+
+constexpr Reciprocal make_reciprocal(uint64_t d) {
+    assert(d != 0);
+    const auto shift = static_cast<unsigned>(__builtin_clzll(d));
+    const uint64_t dn = d << shift;
+    // (2^128 - 1) / dn - 2^64 = ((2^64 - 1 - dn) * 2^64 + 2^64 - 1) / dn, whose quotient fits
+    // a limb since 2^64 - 1 - dn < dn.
+    const u128 numerator = (u128{~dn} << 64) | ~uint64_t{0};
+    return {d,
+            dn,
+            static_cast<uint64_t>(numerator / dn),
+            (uint64_t{1} << shift) - 1,
+            ~((uint64_t{1} << shift) - 1),
+            shift};
+}
+
+// (r * 2^64 + u) / d with the reciprocal method. The remainder r < d is carried from step to
+// step in the shifted form rn = r << shift, which lets the dividend be shifted one limb at a
+// time: (r * 2^64 + u) << shift = (rn | u >> (64 - shift)) * 2^64 + (u << shift). Gives the
+// quotient limb; rn becomes the new shifted remainder.
+inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
+    // One rotation gives both halves of u << shift, for every shift from 0 to 63.
+    const uint64_t turned = std::rotl(u, static_cast<int>(d.shift));
+    const uint64_t u1 = rn | (turned & d.low);
+    uint64_t u0 = turned & d.high;
+#if defined(__x86_64__)
+    // The same steps as below, written out so that the low half of the product stays in a
+    // register: the compiler's 128-bit code sends it through memory, on the remainder's path.
+    uint64_t q;
+    uint64_t lo = u1;
+    uint64_t t;
+    __asm__(
+        "mulq %[v]\n\t"
+        "addq %[u0], %%rax\n\t"
+        "adcq %[u1p], %%rdx\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "imulq %[dn], %[t]\n\t"
+        "subq %[t], %[u0]\n\t"
+        "leaq (%[u0], %[dn]), %[t]\n\t"
+        "cmpq %[u0], %%rax\n\t"
+        "cmovbq %[t], %[u0]\n\t"
+        "sbbq $0, %%rdx"
+        : "+a"(lo), "=&d"(q), [t] "=&r"(t), [u0] "+r"(u0)
+        : [v] "rm"(d.v), [u1p] "r"(u1 + 1), [dn] "r"(d.dn)
+        : "cc");
+    uint64_t r = u0;
+#else
+    // u1 < dn <= 2^64 - 1, so u1 + 1 does not wrap.
+    const u128 p = u128{d.v} * u1 + ((u128{u1 + 1} << 64) | u0);
+    uint64_t q = static_cast<uint64_t>(p >> 64);
+    uint64_t r = u0 - q * d.dn;
+    // The estimate q is the quotient or one more than it; r then lies above the low half of p.
+    if (r > static_cast<uint64_t>(p)) {
+        --q;
+        r += d.dn;
+    }
+#endif
+    if (r >= d.dn) [[unlikely]] {
+        ++q;
+        r -= d.dn;
+    }
+    rn = r;
+    return q;
+}
+
+// The remainder held by a reciprocal chain, unshifted.
+inline uint64_t reciprocal_remainder(uint64_t rn, const Reciprocal& d) { return rn >> d.shift; }
+
+// (r * 2^64 + u) / d on the processor's divider, r < d. Gives the quotient limb; r becomes the
+// remainder.
+inline uint64_t hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
+    assert(r < d);
+#if defined(__x86_64__)
+    uint64_t q;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "0"(u), "1"(r), "rm"(d) : "cc");
+    return q;
+#else
+    const u128 n = (u128{r} << 64) | u;
+    r = static_cast<uint64_t>(n % d);
+    return static_cast<uint64_t>(n / d);
+#endif
+}
+
+// One division step on the divider (HARDWARE) or by the reciprocal; r is the remainder in the
+// form that way keeps it (shifted for the reciprocal method).
+template <bool HARDWARE>
+inline uint64_t division_step(uint64_t& r, uint64_t u, const Reciprocal& d) {
+    if constexpr (HARDWARE) {
+        return hardware_step(r, u, d.d);
+    } else {
+        return reciprocal_step(r, u, d);
+    }
+}
+
+template <bool HARDWARE>
+inline uint64_t chain_remainder(uint64_t r, const Reciprocal& d) {
+    if constexpr (HARDWARE) {
+        return r;
+    } else {
+        return reciprocal_remainder(r, d);
+    }
+}
+
+}  // namespace fast

@@ -1,0 +1,323 @@
+// The fast series and the fast conversion: against the word-by-word primitives they stand in
+// for, and against GMP; their kernels on their own against GMP.
+#include "engine/fast_series.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/runvars.h"
+#include "engine/calcpi.h"
+#include "engine/chop.h"
+#include "engine/fast_chop.h"
+#include "engine/series.h"
+#include "support/oracle.h"
+
+namespace {
+
+using fast::u128;
+
+mpz_class power_of(unsigned long base, unsigned long e) {
+    mpz_class r;
+    mpz_ui_pow_ui(r.get_mpz_t(), base, e);
+    return r;
+}
+
+mpz_class from_words(const std::vector<uint32_t>& words) {
+    mpz_class r;
+    mpz_import(r.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
+    return r;
+}
+
+mpz_class from_limbs(const uint64_t* limbs, size_t n) {
+    mpz_class r;
+    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
+    return r;
+}
+
+mpz_class from_u128(u128 v) {
+    return (mpz_class(static_cast<unsigned long>(v >> 64)) << 64) +
+           mpz_class(static_cast<unsigned long>(static_cast<uint64_t>(v)));
+}
+
+// value into limbs[0, n), least significant first; value must fit.
+void to_limbs(const mpz_class& value, uint64_t* limbs, size_t n) {
+    std::fill(limbs, limbs + n, 0);
+    size_t written = 0;
+    mpz_export(limbs, &written, -1, sizeof(uint64_t), 0, 0, value.get_mpz_t());
+    ASSERT_LE(written, n);
+}
+
+// Four cleared work buffers at a digit count, as CALCPI has them when the series starts.
+struct Work {
+    explicit Work(uint32_t digits) {
+        DIGITS = digits;
+        CALCGOOGOLLEN();
+        for (std::vector<uint32_t>* b : {&sum, &term, &power, &scale}) b->assign(GOOGOLLEN, 0);
+        WORK = {sum.data(), term.data(), power.data(), scale.data()};
+    }
+    std::vector<uint32_t> sum, term, power, scale;
+};
+
+// The chunks of the sum as the word-by-word conversion gives them, and the fast one's.
+struct Converted {
+    std::vector<uint32_t> chunks;
+    uint16_t top;
+    std::vector<uint32_t> value;
+};
+
+Converted convert(std::vector<uint32_t> value, uint16_t count, uint16_t n, bool fast_way) {
+    Converted c{std::vector<uint32_t>(count, 0xDEADBEEFu), 0, {}};
+    c.top = fast_way ? CHOPGOOGOL(count, n, value.data(), c.chunks.data())
+                     : plain_chop(count, n, value.data(), c.chunks.data());
+    c.value = std::move(value);
+    return c;
+}
+
+// --- the whole series --------------------------------------------------------------------------
+
+class FastSeriesSum : public ::testing::TestWithParam<uint32_t> {};
+
+// The sizes where the set-up product first needs a word more (15, 44), the pair denominator
+// first passes a word in each series (82267, 115076, 155876), GOOGOLLEN reaches 16384 (157813)
+// and the largest count; 82266, 115075 and 155875 stop one pair short of those.
+TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion) {
+    const uint32_t digits = GetParam();
+    Work w(digits);
+    RUVA();
+    EXPECT_EQ(from_words(w.sum), oracle::series_sum(digits));
+    EXPECT_EQ(from_words(w.scale), power_of(10, digits + 1));
+
+    const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
+    const Converted fast_way = convert(w.sum, count, GOOGOLLEN, true);
+    const Converted plain = convert(w.sum, count, GOOGOLLEN, false);
+    EXPECT_EQ(fast_way.top, plain.top);
+    EXPECT_EQ(fast_way.chunks, plain.chunks);
+    EXPECT_EQ(fast_way.value, plain.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
+                         ::testing::Values(5u, 8u, 9u, 10u, 15u, 44u, 100u, 1000u, 7919u, 82266u,
+                                           82267u, 115075u, 115076u, 155875u, 155876u, 157813u,
+                                           157822u),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST(FastSeries, LeavesTheSameWordsAsThePlainSeries) {
+    std::mt19937 rng(20260);
+    std::vector<uint32_t> sizes = {5,  6,  7,  8,  9,  10,  11,  12,  15,
+                                   16, 17, 43, 44, 45, 100, 101, 1000};
+    for (int i = 0; i < 12; ++i)
+        sizes.push_back(std::uniform_int_distribution<uint32_t>(5, 12000)(rng));
+    for (const uint32_t digits : sizes) {
+        SCOPED_TRACE(digits);
+        Work plain(digits);
+        plain_series();
+        const std::vector<uint32_t> plain_sum = plain.sum;
+        const std::vector<uint32_t> plain_scale = plain.scale;
+        Work fast_way(digits);
+        RUVA();
+        EXPECT_EQ(fast_way.sum, plain_sum);
+        EXPECT_EQ(fast_way.scale, plain_scale);
+    }
+}
+
+// --- the sweep of four pairs -----------------------------------------------------------------
+
+struct SweepCase {
+    uint32_t x;
+    uint32_t k;
+    size_t n;
+    const char* value;  // "random", "ones", "one", "below x^4", "d1 x^4", "below d1 x^4"
+};
+
+class Sweep : public ::testing::TestWithParam<SweepCase> {};
+
+mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
+    const std::string v = c.value;
+    const mpz_class x4 = power_of(c.x, 4);
+    const uint64_t a = 4 * uint64_t{c.k + 1} + 1;
+    const mpz_class d1x4 = x4 * mpz_class(static_cast<unsigned long>(a * (a + 2)));
+    if (v == "ones") return (mpz_class(1) << (64 * c.n)) - 1;
+    if (v == "one") return 1;
+    if (v == "below x^4") return x4 - 1;
+    if (v == "d1 x^4") return d1x4;
+    if (v == "below d1 x^4") return d1x4 - 1;
+    std::vector<uint64_t> limbs(c.n);
+    for (uint64_t& l : limbs) l = rng();
+    return from_limbs(limbs.data(), limbs.size());
+}
+
+// Both ways: added over a sum whose limbs just above the value are all ones, so that the
+// carry goes up through them; taken away from a sum whose limbs there are zeros.
+TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
+    const SweepCase& c = GetParam();
+    std::mt19937_64 rng(c.k * 131 + c.n * 7 + c.x);
+    const mpz_class p = sweep_power(c, rng);
+    const size_t n = std::max<size_t>(1, (mpz_sizeinbase(p.get_mpz_t(), 2) + 63) / 64);
+    ASSERT_LE(n, c.n);
+    const mpz_class x4 = power_of(c.x, 4);
+    mpz_class terms = 0;
+    mpz_class pj = p;
+    for (uint32_t j = 0; j < 4; ++j) {
+        const uint64_t a = 4 * uint64_t{c.k + j} + 1;
+        const uint64_t b = a + 2;
+        terms += pj * mpz_class(static_cast<unsigned long>(b * c.x * c.x - a)) /
+                 mpz_class(static_cast<unsigned long>(a * b));
+        pj /= x4;
+    }
+    const fast::SweepDivisors divisors = fast::sweep_divisors(c.k, c.x);
+    const size_t limbs = n + fast::LIMB_PAD;
+    for (const bool subtract : {false, true}) {
+        SCOPED_TRACE(subtract ? "subtract" : "add");
+        std::vector<uint64_t> low(n);
+        for (uint64_t& l : low) l = rng();
+        mpz_class start = from_limbs(low.data(), n);
+        if (subtract) {
+            start += mpz_class(1) << (64 * (n + 3));
+        } else {
+            start += ((mpz_class(1) << (64 * 3)) - 1) << (64 * n);
+        }
+        std::vector<uint64_t> sum(limbs);
+        to_limbs(start, sum.data(), limbs);
+        std::vector<uint64_t> power(n + 4, 0x5A5A5A5A5A5A5A5Au);
+        to_limbs(p, power.data(), n);
+
+        fast::sweep_pairs(sum.data(), limbs, power.data(), n, divisors, subtract);
+
+        const mpz_class want = subtract ? mpz_class(start - terms) : mpz_class(start + terms);
+        EXPECT_EQ(from_limbs(sum.data(), limbs), want);
+        EXPECT_EQ(from_limbs(power.data(), n + 1), pj);
+        for (size_t i = n + 1; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
+    }
+}
+
+// k up to the last sweep of each series at 157822 decimals; for x = 239 from about k = 13300
+// on the divisor x^4 d_(k+1) has its top bit set.
+INSTANTIATE_TEST_SUITE_P(
+    Operands, Sweep,
+    ::testing::Values(SweepCase{18, 0, 1, "one"}, SweepCase{18, 0, 1, "below x^4"},
+                      SweepCase{18, 0, 1, "random"}, SweepCase{18, 0, 2, "ones"},
+                      SweepCase{18, 5, 3, "d1 x^4"}, SweepCase{18, 5, 3, "below d1 x^4"},
+                      SweepCase{18, 16380, 17, "random"}, SweepCase{18, 31428, 8192, "random"},
+                      SweepCase{57, 0, 1, "below x^4"}, SweepCase{57, 22468, 2, "ones"},
+                      SweepCase{57, 100, 8192, "random"}, SweepCase{57, 9, 1, "below d1 x^4"},
+                      SweepCase{239, 0, 1, "one"}, SweepCase{239, 0, 8192, "ones"},
+                      SweepCase{239, 15000, 3, "d1 x^4"}, SweepCase{239, 15000, 5, "random"},
+                      SweepCase{239, 16586, 2, "below d1 x^4"},
+                      SweepCase{239, 16586, 8192, "random"}),
+    [](const auto& info) {
+        std::ostringstream name;
+        name << "x" << info.param.x << "_k" << info.param.k << "_n" << info.param.n << "_";
+        for (const char* ch = info.param.value; *ch != 0; ++ch) {
+            name << (std::isalnum(static_cast<unsigned char>(*ch)) != 0 ? *ch : '_');
+        }
+        return name.str();
+    });
+
+// --- the division steps ------------------------------------------------------------------------
+
+TEST(DivisionStep, BothWaysGiveTheQuotientAndRemainderForEveryDivisorLength) {
+    std::mt19937_64 rng(77);
+    for (unsigned bits = 1; bits <= 64; ++bits) {
+        const uint64_t top = uint64_t{1} << (bits - 1);
+        std::vector<uint64_t> divisors = {top, top | (top - 1), top | (rng() & (top - 1))};
+        for (const uint64_t d : divisors) {
+            const fast::Reciprocal recip = fast::make_reciprocal(d);
+            for (int i = 0; i < 40; ++i) {
+                uint64_t r = i == 0 ? d - 1 : i == 1 ? 0 : rng() % d;
+                const uint64_t u = i == 2 ? 0 : i < 4 ? ~uint64_t{0} : rng();
+                const u128 dividend = (u128{r} << 64) | u;
+                const auto q = static_cast<uint64_t>(dividend / d);
+                const auto rest = static_cast<uint64_t>(dividend % d);
+                uint64_t rn = r << recip.shift;
+                EXPECT_EQ(fast::reciprocal_step(rn, u, recip), q) << d << " " << r << " " << u;
+                EXPECT_EQ(fast::reciprocal_remainder(rn, recip), rest);
+                uint64_t rh = r;
+                EXPECT_EQ(fast::hardware_step(rh, u, d), q);
+                EXPECT_EQ(rh, rest);
+            }
+        }
+    }
+}
+
+// --- the conversion ----------------------------------------------------------------------------
+
+TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
+    std::mt19937_64 rng(1992);
+    const mpz_class b27 = power_of(10, 27);
+    std::vector<mpz_class> values = {0,
+                                     1,
+                                     b27 - 1,
+                                     b27,
+                                     b27 * b27,
+                                     power_of(10, 108) - 1,
+                                     power_of(10, 108),
+                                     (mpz_class(1) << 128) - 1};
+    for (const size_t n : {1, 2, 3, 7, 8192}) {
+        std::vector<uint64_t> limbs(n);
+        for (uint64_t& l : limbs) l = rng();
+        values.push_back(from_limbs(limbs.data(), n));
+    }
+    for (const mpz_class& v : values) {
+        SCOPED_TRACE(v.get_str().substr(0, 40));
+        const size_t n = std::max<size_t>(1, (mpz_sizeinbase(v.get_mpz_t(), 2) + 63) / 64);
+        std::vector<uint64_t> limbs(n + fast::CHOP_STAGES + 2, 0x5A5A5A5A5A5A5A5Au);
+        to_limbs(v, limbs.data(), n);
+        u128 digits[fast::CHOP_STAGES];
+
+        fast::chop_sweep(limbs.data(), n, digits);
+
+        mpz_class rest = v;
+        for (const u128 d : digits) {
+            EXPECT_EQ(from_u128(d), mpz_class(rest % b27));
+            rest /= b27;
+        }
+        const size_t written = n + fast::CHOP_STAGES - 1;
+        EXPECT_EQ(from_limbs(limbs.data(), written), rest);
+        for (size_t i = written; i < limbs.size(); ++i) EXPECT_EQ(limbs[i], 0x5A5A5A5A5A5A5A5Au);
+    }
+}
+
+// GOOGOLs of many widths with garbage above the used length and a chosen number of zero words
+// on top of the used words, so that both the usual path and the one the first division leaves
+// with zeros still on top are taken; the value 0 among them.
+TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
+    std::mt19937_64 rng(314);
+    const auto pick = [&](uint64_t lo, uint64_t hi) {
+        return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
+    };
+    for (int i = 0; i < 400; ++i) {
+        const auto g = static_cast<uint16_t>(i < 8 ? i + 1 : i == 399 ? 16384 : pick(1, 400));
+        const auto n = static_cast<uint16_t>(i % 3 == 0 ? g : pick(1, g));
+        const auto zeros =
+            static_cast<uint16_t>(std::min<uint64_t>(n, i % 7 == 0 ? n : pick(0, 4)));
+        GOOGOLLEN = g;
+        std::vector<uint32_t> value(g);
+        for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
+        for (uint16_t j = 0; j < n; ++j) {
+            uint32_t& w = value[g - n + j];
+            if (j < zeros) {
+                w = 0;
+            } else if (i % 5 == 0) {
+                w = 0xFFFFFFFFu;
+            } else if (i % 11 == 0) {
+                w = j % 2 == 0 ? 0u : 0xFFFFFFFFu;
+            }
+        }
+        SCOPED_TRACE(::testing::Message() << "G " << g << " n " << n << " zeros " << zeros);
+        const auto count = static_cast<uint16_t>(std::min<uint64_t>(2 * uint64_t{n} + 4, 65535));
+        const Converted fast_way = convert(value, count, n, true);
+        const Converted plain = convert(value, count, n, false);
+        ASSERT_EQ(fast_way.top, plain.top);
+        ASSERT_EQ(fast_way.chunks, plain.chunks);
+        ASSERT_EQ(fast_way.value, plain.value);
+    }
+}
+
+}  // namespace
