@@ -345,6 +345,11 @@ std::vector<Instruction> disassembly_of_tickcount() {
 }
 
 TEST(SpeedLoop, EveryPassOfTheCompiledLoopDoesAllItsWork) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Instrumented code keeps MAGIC in the sanitizer's own stack frames; the loop checked here
+    // is the one of the builds that measure.
+    GTEST_SKIP() << "the loop is checked in builds without the sanitizers";
+#endif
     const std::vector<Instruction> code = disassembly_of_tickcount();
     ASSERT_FALSE(code.empty()) << "no TICKCOUNT in " << RUVA_TIMING_LIBRARY;
     const std::string store_magic = "$0x4cb2f,";  // 314159 into memory
