@@ -37,15 +37,14 @@ void CLEARGOOGOL(const std::array<platform::Segment, 4>& buffers) {
     for (platform::Segment s : buffers) std::fill_n(words_of(s), GOOGOLLEN, 0u);
 }
 
-uint32_t GETCLKCOUNT() {
-    return platform::current().read_tick_counter();
-}
+uint32_t GETCLKCOUNT() { return platform::current().read_tick_counter(); }
 
 SumBuffer CALCPI() {
     CALCGOOGOLLEN();
     const auto buffers = ALLOCGOOGOL();
     CLEARGOOGOL(buffers);
-    WORK = {words_of(buffers[0]), words_of(buffers[1]), words_of(buffers[2]), words_of(buffers[3])};
+    work_buffers = {words_of(buffers[0]), words_of(buffers[1]), words_of(buffers[2]),
+                    words_of(buffers[3])};
     TICK = GETCLKCOUNT();
     RUVA();
     const uint32_t end = GETCLKCOUNT();
@@ -54,5 +53,5 @@ SumBuffer CALCPI() {
     dos.free_memory(buffers[2]);
     dos.free_memory(buffers[1]);
     TICK = end - TICK;
-    return {buffers[0], WORK.sum};
+    return {buffers[0], work_buffers.sum};
 }

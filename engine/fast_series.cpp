@@ -283,10 +283,10 @@ void fast_series() {
         return;
     }
     build_scale(power_limbs, limbs);
-    limbs_to_words(WORK.scale, power_limbs, g);
+    limbs_to_words(work_buffers.scale, power_limbs, g);
     std::memset(sum_limbs, 0, sizeof(sum_limbs));
-    series(48, 18, false, WORK.scale);
-    series(32, 57, false, WORK.scale);
-    series(20, 239, true, WORK.scale);
-    limbs_to_words(WORK.sum, sum_limbs, g);
+    series(48, 18, false, work_buffers.scale);
+    series(32, 57, false, work_buffers.scale);
+    series(20, 239, true, work_buffers.scale);
+    limbs_to_words(work_buffers.sum, sum_limbs, g);
 }

@@ -7,9 +7,9 @@
 
 #include "engine/fast_division.h"
 
-// The three series into WORK.sum and the scale 10^(DIGITS+1) into WORK.scale, from four
-// cleared buffers, GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the three
-// ARCTANs leave there. The term and power buffers are not used.
+// The three series into work_buffers.sum and the scale 10^(DIGITS+1) into work_buffers.scale, from
+// four cleared buffers, GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the
+// three ARCTANs leave there. The term and power buffers are not used.
 void fast_series();
 
 namespace fast {

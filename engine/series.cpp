@@ -5,7 +5,7 @@
 #include "core/runvars.h"
 #include "engine/fast_series.h"
 
-WorkBuffers WORK;
+WorkBuffers work_buffers;
 
 namespace {
 
@@ -18,26 +18,26 @@ uint32_t power_spare = 0;
 
 void INITGS() {
     const uint16_t g = GOOGOLLEN;
-    WORK.scale[g - 1] = 10;
+    work_buffers.scale[g - 1] = 10;
     uint16_t n = 1;
     uint32_t e = DIGITS;
     while (e >= 9) {
-        n = MULGOOGOL(WORK.scale, n, 1000000000u);
+        n = MULGOOGOL(work_buffers.scale, n, 1000000000u);
         e -= 9;
     }
-    if (e != 0) MULGOOGOL(WORK.scale, n, POW10(static_cast<uint8_t>(e)));
+    if (e != 0) MULGOOGOL(work_buffers.scale, n, POW10(static_cast<uint8_t>(e)));
 }
 
 uint16_t INITFS(uint8_t c, uint8_t x, uint16_t n) {
     const uint16_t g = GOOGOLLEN;
-    COPYGOOGOL(WORK.power, WORK.scale, n);
+    COPYGOOGOL(work_buffers.power, work_buffers.scale, n);
     const uint32_t cx = uint32_t{c} * x;
     power_spare = 0;
     if (n == g) {
-        power_spare = mul_words(WORK.power, g, cx);
+        power_spare = mul_words(work_buffers.power, g, cx);
         return g;
     }
-    return MULGOOGOL(WORK.power, n, cx);
+    return MULGOOGOL(work_buffers.power, n, cx);
 }
 
 void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n) {
@@ -48,17 +48,17 @@ void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n) {
     const uint32_t TOPCONST = 4 * x2;
     uint32_t m = 3 * x2 - 1;
     assert(power_spare < x4);
-    div_words(WORK.power + (g - n), n, x4, power_spare);
-    n = trim_used(WORK.power, n);
+    div_words(work_buffers.power + (g - n), n, x4, power_spare);
+    n = trim_used(work_buffers.power, n);
     uint32_t k = 0;
     do {
-        COPYGOOGOL(WORK.term, WORK.power, n);
-        uint16_t t = MULGOOGOL(WORK.term, n, m);
-        t = DIVGOOGOL2(WORK.term, t, k);
-        if (t != 0) ADDSUBPROC(WORK.sum, WORK.term, t);
+        COPYGOOGOL(work_buffers.term, work_buffers.power, n);
+        uint16_t t = MULGOOGOL(work_buffers.term, n, m);
+        t = DIVGOOGOL2(work_buffers.term, t, k);
+        if (t != 0) ADDSUBPROC(work_buffers.sum, work_buffers.term, t);
         ++k;
         m += TOPCONST - 4;
-        n = DIVGOOGOL(WORK.power, n, x4).used;
+        n = DIVGOOGOL(work_buffers.power, n, x4).used;
     } while (n != 0);
 }
 

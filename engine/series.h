@@ -15,9 +15,9 @@ struct WorkBuffers {
 };
 
 // The buffers the series works on; set by the timed computation.
-extern WorkBuffers WORK;
+extern WorkBuffers work_buffers;
 
-// The three series into WORK.sum, from four cleared buffers; DIGITS >= 5. Runs the fast
+// The three series into work_buffers.sum, from four cleared buffers; DIGITS >= 5. Runs the fast
 // series, which leaves the same sum and scale as plain_series.
 void RUVA();
 
@@ -25,12 +25,13 @@ void RUVA();
 // ADDGOOGOL), (32, 57, ADDGOOGOL) and (20, 239, SUBGOOGOL), each from the used length G.
 void plain_series();
 
-// WORK.scale = 10^(DIGITS+1).
+// work_buffers.scale = 10^(DIGITS+1).
 void INITGS();
 
-// Folds c * arctan(1/x) into WORK.sum with ADDSUBPROC, starting from the used length n.
+// Folds c * arctan(1/x) into work_buffers.sum with ADDSUBPROC, starting from the used length n.
 void ARCTAN(uint8_t c, uint8_t x, FoldOperation ADDSUBPROC, uint16_t n);
 
-// WORK.power = WORK.scale * c * x over n words; gives the power's used length. When the product
-// needs one word more than the buffer has, that word is held aside for the first division.
+// work_buffers.power = work_buffers.scale * c * x over n words; gives the power's used length. When
+// the product needs one word more than the buffer has, that word is held aside for the first
+// division.
 uint16_t INITFS(uint8_t c, uint8_t x, uint16_t n);

@@ -39,7 +39,7 @@ mpz_class value_of(const uint32_t* words, uint16_t g) {
 // The simulated platform with the program's block already shrunk, seen through a log of the
 // memory requests, frees and tick readings the computation makes, in order.
 class RecordingPlatform final : public platform::Platform {
-  public:
+public:
     explicit RecordingPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16) : sim(pool_paragraphs) {
         sim.resize_memory(sim.psp_segment(), kProgramParagraphs);
         platform::install(*this);
@@ -174,9 +174,7 @@ struct ComputationCase {
     uint16_t paragraphs;
 };
 
-void PrintTo(const ComputationCase& c, std::ostream* os) {
-    *os << "DIGITS " << c.digits;
-}
+void PrintTo(const ComputationCase& c, std::ostream* os) { *os << "DIGITS " << c.digits; }
 
 class CalcPiAt : public testing::TestWithParam<ComputationCase> {};
 
@@ -193,15 +191,16 @@ TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
     std::vector<mpz_class> sum_at_tick;
     dos.at_tick = [&] {
         if (sum_at_tick.empty()) {
-            EXPECT_EQ(WORK.sum, dos.words_at(at[0]));
-            EXPECT_EQ(WORK.term, dos.words_at(at[1]));
-            EXPECT_EQ(WORK.power, dos.words_at(at[2]));
-            EXPECT_EQ(WORK.scale, dos.words_at(at[3]));
-            for (const GOOGOL b : {WORK.sum, WORK.term, WORK.power, WORK.scale}) {
+            EXPECT_EQ(work_buffers.sum, dos.words_at(at[0]));
+            EXPECT_EQ(work_buffers.term, dos.words_at(at[1]));
+            EXPECT_EQ(work_buffers.power, dos.words_at(at[2]));
+            EXPECT_EQ(work_buffers.scale, dos.words_at(at[3]));
+            for (const GOOGOL b :
+                 {work_buffers.sum, work_buffers.term, work_buffers.power, work_buffers.scale}) {
                 EXPECT_EQ(value_of(b, GOOGOLLEN), 0);
             }
         }
-        sum_at_tick.push_back(value_of(WORK.sum, GOOGOLLEN));
+        sum_at_tick.push_back(value_of(work_buffers.sum, GOOGOLLEN));
     };
     DIGITS = c.digits;
     const SumBuffer sum = CALCPI();

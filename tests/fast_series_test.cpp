@@ -60,7 +60,7 @@ struct Work {
         DIGITS = digits;
         CALCGOOGOLLEN();
         for (std::vector<uint32_t>* b : {&sum, &term, &power, &scale}) b->assign(GOOGOLLEN, 0);
-        WORK = {sum.data(), term.data(), power.data(), scale.data()};
+        work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
     }
     std::vector<uint32_t> sum, term, power, scale;
 };

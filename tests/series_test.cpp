@@ -38,7 +38,7 @@ mpz_class ten_to(uint32_t e) {
 // The sum and the scale start cleared, as the series needs them; the term and the power start
 // with leftovers, as they do in the second and third series.
 class OwnedBuffers {
-  public:
+public:
     enum Index { kSum, kTerm, kPower, kScale };
 
     explicit OwnedBuffers(uint32_t digits) {
@@ -51,7 +51,7 @@ class OwnedBuffers {
             b.front() = kGuard;
             b.back() = kGuard;
         }
-        WORK = {words(kSum), words(kTerm), words(kPower), words(kScale)};
+        work_buffers = {words(kSum), words(kTerm), words(kPower), words(kScale)};
     }
 
     uint32_t* words(Index i) { return store_[i].data() + 1; }
@@ -63,7 +63,7 @@ class OwnedBuffers {
     }
     uint16_t g() const { return g_; }
 
-  private:
+private:
     uint16_t g_ = 0;
     std::array<std::vector<uint32_t>, 4> store_;
 };
@@ -73,9 +73,7 @@ struct SumCase {
     std::optional<uint32_t> excess_over_pi;  // sum - floor(pi * 10^(digits+1)), where known
 };
 
-void PrintTo(const SumCase& c, std::ostream* os) {
-    *os << "DIGITS " << c.digits;
-}
+void PrintTo(const SumCase& c, std::ostream* os) { *os << "DIGITS " << c.digits; }
 
 std::vector<SumCase> sum_cases() {
     // clang-format off
