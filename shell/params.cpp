@@ -29,7 +29,8 @@ void GETPARAMS() {
     for (;;) {
         while (read < text_end && SEPARATORS(tail_area[read])) ++read;
         if (read >= text_end) return;
-        while (read < text_end && !SEPARATORS(tail_area[read])) tail_area[write++] = tail_area[read++];
+        while (read < text_end && !SEPARATORS(tail_area[read]))
+            tail_area[write++] = tail_area[read++];
         if (read < text_end) ++read;
         if (write >= area_end) return;
         tail_area[write++] = 0;

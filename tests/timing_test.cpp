@@ -21,12 +21,10 @@ const std::string kElapsedHeader =
     "e r\x82"
     "elle du calcul... ";
 
-std::string template_line(const std::string& shown) {
-    return "temps: " + shown + "\r\n\n";
-}
+std::string template_line(const std::string& shown) { return "temps: " + shown + "\r\n\n"; }
 
 class TimeDisplay : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         platform::install(p);
         reset_run_variables();

@@ -13,9 +13,7 @@ constexpr uint16_t SECONDS_AT = 13;
 
 }  // namespace
 
-uint32_t CALCSEC() {
-    return static_cast<uint32_t>(uint64_t{TICK} * 5 / 91);
-}
+uint32_t CALCSEC() { return static_cast<uint32_t>(uint64_t{TICK} * 5 / 91); }
 
 void DISPTIME(uint32_t seconds, bool elapsed) {
     const uint32_t hours = seconds / 3600;

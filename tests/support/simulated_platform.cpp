@@ -68,8 +68,8 @@ uint16_t SimulatedPlatform::write_handle(platform::Handle handle, const uint8_t*
 
 bool SimulatedPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
     const uint32_t index = allocation_requests++;
-    if (fail_allocation_at &&
-        (index == *fail_allocation_at || (fail_every_allocation_from_then && index > *fail_allocation_at))) {
+    if (fail_allocation_at && (index == *fail_allocation_at ||
+                               (fail_every_allocation_from_then && index > *fail_allocation_at))) {
         return false;
     }
     return pool_.allocate(paragraphs, segment);

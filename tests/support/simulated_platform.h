@@ -56,8 +56,8 @@ public:
     // --- what the run left -------------------------------------------------------------------
     std::string console;  // standard output: messages and digits in order, code page 437
     std::map<std::string, std::string> files;  // created files by name
-    std::vector<std::string> created;           // names in the order created
-    std::vector<uint16_t> write_counts;         // the count of every write to a handle
+    std::vector<std::string> created;          // names in the order created
+    std::vector<uint16_t> write_counts;        // the count of every write to a handle
     uint32_t allocation_requests = 0;
     uint32_t tick_readings = 0;
     std::optional<uint8_t> exit_code;

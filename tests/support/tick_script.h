@@ -15,7 +15,7 @@
 namespace sim {
 
 class TickScript {
-  public:
+public:
     // What a computation was given, seen at its first reading.
     struct Computation {
         uint32_t digits;
@@ -63,7 +63,7 @@ class TickScript {
     uint32_t length() const { return total_; }
     const std::vector<Computation>& computations() const { return computations_; }
 
-  private:
+private:
     enum class Kind { speed, jump, computation };
     struct Phase {
         Kind kind;
