@@ -82,15 +82,20 @@ TEST(CommandLine, NoTokenShowsTheUsage) {
     // The same from raw tails: with and without the leading blank, a length byte of 0 over a
     // text, one that says more than the text holds.
     const std::vector<std::vector<uint8_t>> tails = {
-        tail_bytes(0, "\r", 0),       tail_bytes(1, " \r", 0),   tail_bytes(4, "\t \t \r", 0),
-        tail_bytes(3, "\r\r\r\r", 0), tail_bytes(0, "100\r", 0), tail_bytes(126, " \t\r", ' '),
+        tail_bytes(0, "\r", 0),
+        tail_bytes(1, " \r", 0),
+        tail_bytes(4, "\t \t \r", 0),
+        tail_bytes(3, "\r\r\r\r", 0),
+        tail_bytes(0, "100\r", 0),
+        tail_bytes(126, " \t\r", ' '),
         tail_bytes(255, "", '\t'),
+        {},  // an area of zeros: the first input the tail fuzzer tried
     };
     for (const std::vector<uint8_t>& tail : tails) {
         sim::Run r{std::make_unique<sim::SimulatedPlatform>(), 0};
         r.platform->set_command_tail(tail);
         r.exit_code = sim::run(*r.platform);
-        expect_refused(r, kFormat, "length byte " + std::to_string(tail[0]));
+        expect_refused(r, kFormat, "length byte " + std::to_string(tail.empty() ? 0 : tail[0]));
     }
 }
 
