@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/runvars.h"
+#include "engine/chop.h"
+#include "engine/fast_series.h"
 
 // 10^27 = 2^26 * (2 * 5^27) and 2^63 <= 2 * 5^27 < 2^64, so a division by 10^27 is a shift by
 // 26 bits and one division by a limb whose top bit is set: with V = 2^26 V1 + r1 (r1 < 2^26)
@@ -87,23 +89,13 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     chunks[--position] = q.remainder;
     n = q.used;
     if (n == 0) return position;
-    if (value[g - n] == 0 || n > 2 * MAX_CHOP_LIMBS) {
-        do {
-            assert(position > 0);
-            q = DIVGOOGOL(value, n, CHUNK);
-            chunks[--position] = q.remainder;
-            n = q.used;
-        } while (n != 0);
-        return position;
-    }
+    if (value[g - n] == 0) return plain_chop(position, n, value, chunks);
     // From here every division leaves a used length equal to the words in use, so the loop
     // stores exactly the base-10^9 digits of the value and stops after the top one.
-    const size_t limbs = (size_t{n} + 1) / 2;
-    std::memset(chop_limbs, 0, (limbs + CHOP_STAGES) * sizeof(uint64_t));
-    for (size_t j = 0; j < n; ++j) {
-        const uint64_t word = value[g - 1 - j];
-        chop_limbs[j / 2] |= j % 2 == 0 ? word : word << 32;
-    }
+    assert(n <= 2 * MAX_CHOP_LIMBS);
+    const size_t limbs = limbs_for(n);
+    words_to_limbs(chop_limbs, value + (g - n), n);
+    std::memset(chop_limbs + limbs, 0, CHOP_STAGES * sizeof(uint64_t));
     std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
     size_t m = limbs;
     while (m != 0) {

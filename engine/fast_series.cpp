@@ -277,11 +277,7 @@ void fast_series() {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;
     const size_t limbs = limbs_for(g);
-    // The limb arrays hold the widest GOOGOL; anything wider goes the word-by-word way.
-    if (limbs > MAX_LIMBS) {
-        plain_series();
-        return;
-    }
+    assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
     build_scale(power_limbs, limbs);
     limbs_to_words(work_buffers.scale, power_limbs, g);
     std::memset(sum_limbs, 0, sizeof(sum_limbs));

@@ -84,9 +84,10 @@ Converted convert(std::vector<uint32_t> value, uint16_t count, uint16_t n, bool 
 
 class FastSeriesSum : public ::testing::TestWithParam<uint32_t> {};
 
-// The sizes where the set-up product first needs a word more (15, 44), the pair denominator
-// first passes a word in each series (82267, 115076, 155876), GOOGOLLEN reaches 16384 (157813)
-// and the largest count; 82266, 115075 and 155875 stop one pair short of those.
+// The sizes where the set-up product first needs a limb more (15 for x = 239, 73 for x = 57;
+// again at 155876 and 157822), the pair denominator first passes a word in each series (82267,
+// 115076, 155876), GOOGOLLEN reaches 16384 (157813) and the largest count; 82266, 115075 and
+// 155875 stop one pair short of those.
 TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion) {
     const uint32_t digits = GetParam();
     Work w(digits);
@@ -103,9 +104,9 @@ TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
-                         ::testing::Values(5u, 8u, 9u, 10u, 15u, 44u, 100u, 1000u, 7919u, 82266u,
-                                           82267u, 115075u, 115076u, 155875u, 155876u, 157813u,
-                                           157822u),
+                         ::testing::Values(5u, 8u, 9u, 10u, 15u, 44u, 73u, 100u, 1000u, 7919u,
+                                           82266u, 82267u, 115075u, 115076u, 155875u, 155876u,
+                                           157813u, 157822u),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(FastSeries, LeavesTheSameWordsAsThePlainSeries) {

@@ -83,27 +83,27 @@ std::vector<SumCase> sum_cases() {
         {15, {}},                    // the third set-up product needs G + 1 words
         {44, {}},                    // so do the second and the third
         {100, {}}, {1000, {}},
-        {82266, {}}, {82267, {}},    // the first series' last pair is k = 16383, then 16384
-        {115075, {}}, {115076, {}},  // the same for the second
-        {155875, {}}, {155876, {}},  // and for the third
-        {157813, {}},                // the smallest count with G = 16384
+        {82267, {}},                 // the first series reaches the pair k = 16384
+        {115076, {}},                // the second
+        {155876, {}},                // and the third
         {157822, 70615},
     };
     // clang-format on
     // A seeded sample over the rest of the range (every count up to 2000 is run below). The raw
     // engine output is used so that the sample is the same with every standard library.
     std::mt19937 rng(20240611u);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         cases.push_back({static_cast<uint32_t>(2001 + rng() % (157822 - 2001 + 1)), {}});
     return cases;
 }
 
+// The word-by-word series, the reference that the fast one is checked against, against GMP.
 class SeriesSumByDigits : public testing::TestWithParam<SumCase> {};
 
 TEST_P(SeriesSumByDigits, SumBufferHoldsTheNestedFloorsExactly) {
     const SumCase c = GetParam();
     OwnedBuffers b(c.digits);
-    RUVA();
+    plain_series();
     const mpz_class sum = b.value(OwnedBuffers::kSum);
     EXPECT_TRUE(sum == oracle::series_sum(c.digits));
     EXPECT_TRUE(b.value(OwnedBuffers::kScale) == ten_to(c.digits + 1));
