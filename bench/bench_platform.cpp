@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ticks.h"
+
 namespace bench {
 
 namespace {
@@ -98,7 +100,8 @@ void BenchPlatform::terminate(uint8_t exit_code) {
 
 uint32_t BenchPlatform::read_tick_counter() {
     // 91 ticks every 5 seconds, as the real program counts them.
-    return static_cast<uint32_t>((monotonic_ns() - start_ns_) * 91 / 5000000000LL);
+    return static_cast<uint32_t>(
+        platform::ticks_in(static_cast<uint64_t>(monotonic_ns() - start_ns_)));
 }
 
 }  // namespace bench

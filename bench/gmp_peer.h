@@ -1,5 +1,6 @@
 // The peer of the series and of the conversion, written with GMP's mpn layer: 64-bit limbs,
-// least significant first, the same passes in the same order as the program's series (copy the
+// least significant first, the same passes in the same order as the program's straightforward
+// series (copy the
 // power into the term, multiply the term by m, divide it by (4k+1)(4k+3) -- twice from k = 16384
 // on -- fold it into the sum, divide the power by x^4). It shares no code with the program.
 #pragma once

@@ -62,7 +62,7 @@ public:
     uint32_t tick_readings = 0;
     std::optional<uint8_t> exit_code;
     platform::ParagraphPool& pool() { return pool_; }
-    // The digit text as written to the named file, or to standard output when name is empty.
+    // What was written to the named file.
     const std::string& file(const std::string& name) { return files.at(name); }
 
     // --- the interface ----------------------------------------------------------------------
