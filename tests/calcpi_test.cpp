@@ -16,6 +16,7 @@
 
 #include "core/runvars.h"
 #include "engine/series.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 
@@ -268,7 +269,6 @@ TEST(CalcPi, ElapsedTicksAreEndMinusStartModulo2To32) {
 // A refused request ends the program on the spot: the message, CR LF, exit code 255, nothing of
 // the series, and the blocks already obtained are not given back.
 TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
-    const std::string no_memory = "Erreur d'allocation de M\x82moire.\r\n";
     constexpr uint16_t kParagraphs = 27;  // DIGITS 1000
     const struct {
         const char* what;
@@ -294,7 +294,7 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
             exit_code = ended.exit_code;
         }
         EXPECT_EQ(exit_code, 255);
-        EXPECT_EQ(dos.sim.console, no_memory);
+        EXPECT_EQ(dos.sim.console, expected::kNoMemory);
         EXPECT_EQ(dos.sim.allocation_requests, c.obtained + 1);
         EXPECT_EQ(dos.sim.tick_readings, 0u);
         EXPECT_EQ(dos.sim.pool().allocated_blocks(), 1 + c.obtained);

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "support/binary.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 
 namespace {
+
+const std::string kBadParams = expected::utf8(expected::kBadParams);
+const std::string kErrCreate = expected::utf8(expected::kErrCreate);
+const std::string kBadCmdLine = expected::utf8(expected::kBadCmdLine);
 
 const std::string kFormat =
     "Ce programme calcule pi avec un maximum de 157822 décimales.\r\n\n"
     "Syntax: RUVA n [fnom]\r\n"
     "\tn       Nombre de décimales de pi\r\n"
     "\tfnom    Si présent, nom du fichier dans lequel pi sera sauvegardé\r\n";
-const std::string kBadParams = "Doit être compris entre 8 et 157822 décimales.\r\n";
-const std::string kErrCreate = "Erreur en créant le fichier de sauvegarde.\r\n";
-const std::string kBadCmdLine = "Ligne de commande trop longue, ou nom contenant un blanc.\r\n";
 const std::string kScreen = "Affichage prévu sur l'écran.\r\n\n";
 const std::string kFile = "Calcul sauvegardé dans un fichier ASCII.\r\n\n";
 

@@ -11,9 +11,14 @@
 
 #include "core/runvars.h"
 #include "shell/params.h"
+#include "support/console_text.h"
 #include "support/simulated_platform.h"
 
 namespace {
+
+using expected::kBadCmdLine;
+using expected::kBadParams;
+using expected::kErrCreate;
 
 // The console texts in code page 437 (0x82 is é, 0x88 ê).
 const std::string kFormat =
@@ -25,14 +30,6 @@ const std::string kFormat =
     "\tfnom    Si pr\x82"
     "sent, nom du fichier dans lequel pi sera sauvegard\x82"
     "\r\n";
-const std::string kBadParams =
-    "Doit \x88"
-    "tre compris entre 8 et 157822 d\x82"
-    "cimales.\r\n";
-const std::string kErrCreate =
-    "Erreur en cr\x82"
-    "ant le fichier de sauvegarde.\r\n";
-const std::string kBadCmdLine = "Ligne de commande trop longue, ou nom contenant un blanc.\r\n";
 const std::string kScreen =
     "Affichage pr\x82"
     "vu sur l'\x82"

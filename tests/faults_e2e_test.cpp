@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "support/binary.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 
 namespace {
 
-const std::string kErrCreate =
-    "Erreur en cr\xc3\xa9"
-    "ant le fichier de sauvegarde.\r\n";
+const std::string kErrCreate = expected::utf8(expected::kErrCreate);
 
 TEST(CreateFaults, AFileUnderAReadOnlyPlaceIsRefused) {
     e2e::TempDir dir;

@@ -7,17 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 
 namespace {
 
-// The console's last line after a fatal error, in code page 437.
-const std::string kNoMemory = "Erreur d'allocation de M\x82moire.\r\n";
-const std::string kWriteError =
-    "Erreur d'\x82"
-    "criture des d\x82"
-    "cimales.\r\n";
+using expected::kNoMemory;
+using expected::kWriteError;
 
 // A tick counter that advances once every `passes` readings: the speed count is then `passes`,
 // so a small value makes the run-time estimate and its two trial computations happen.

@@ -4,9 +4,13 @@
 #include <string>
 
 #include "support/binary.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 
 namespace {
+
+const std::string kDurationHeader = expected::utf8(expected::kDurationHeader) + "temps: ";
+const std::string kWriteError = expected::utf8(expected::kWriteError);
 
 // The console as a terminal receives it: UTF-8.
 const std::string kConvertLine =
@@ -14,14 +18,6 @@ const std::string kConvertLine =
     "cimales... \a"
     "Effectu\xc3\xa9"
     ".\r\n\n";
-const std::string kDurationHeader =
-    "\r\n\nDur\xc3\xa9"
-    "e r\xc3\xa9"
-    "elle du calcul... temps: ";
-const std::string kWriteError =
-    "Erreur d'\xc3\xa9"
-    "criture des d\xc3\xa9"
-    "cimales.\r\n";
 
 // Once: the largest count, a few seconds of work.
 TEST(OutputBinary, LargestCountToAFile) {

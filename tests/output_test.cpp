@@ -10,10 +10,15 @@
 
 #include "core/runvars.h"
 #include "engine/chop.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 
 namespace {
+
+using expected::kDurationHeader;
+using expected::kNoMemory;
+using expected::kWriteError;
 
 // Console bytes in code page 437, written out here rather than taken from the program.
 const std::string kPromptEnd =
@@ -26,17 +31,6 @@ const std::string kDone =
     "\a"
     "Effectu\x82"
     ".\r\n\n";
-const std::string kDurationHeader =
-    "\r\n\nDur\x82"
-    "e r\x82"
-    "elle du calcul... ";
-const std::string kWriteError =
-    "Erreur d'\x82"
-    "criture des d\x82"
-    "cimales.\r\n";
-const std::string kNoMemory =
-    "Erreur d'allocation de M\x82"
-    "moire.\r\n";
 
 std::string expected_text(uint32_t digits) {
     return oracle::digit_text(oracle::series_sum(digits));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 
@@ -126,16 +127,12 @@ TEST(Start, TheShrunkProgramBlockLeavesTheRestOfThePoolToTheRun) {
         {PROGRAM_PARAGRAPHS, 255},  // no room beyond the program
         {1000, 255},                // the shrink fails unnoticed; the program keeps everything
     };
-    const std::string no_memory = "Erreur d'allocation de M\x82moire.\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE("a pool of " + std::to_string(c.pool) + " paragraphs");
         auto p = run_on({5, sim::Processor::i80386, c.pool}, {"100"});
         EXPECT_EQ(p->exit_code, c.exit_code);
         EXPECT_EQ(p->pool().block_size(PSP_SEGMENT), std::min(c.pool, PROGRAM_PARAGRAPHS));
-        const bool ends_in_no_memory = p->console.size() >= no_memory.size() &&
-                                       p->console.compare(p->console.size() - no_memory.size(),
-                                                          no_memory.size(), no_memory) == 0;
-        EXPECT_EQ(ends_in_no_memory, c.exit_code == 255) << p->console;
+        EXPECT_EQ(p->console.ends_with(expected::kNoMemory), c.exit_code == 255) << p->console;
         EXPECT_GT(p->allocation_requests, 0u);
     }
 }
