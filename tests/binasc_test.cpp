@@ -82,6 +82,10 @@ TEST(AscDecToBin, DigitStringsUpToThirtyTwoBitsAndNothingElse) {
         {thirty_zeros + "4294967296", true, 0},
         {"1" + thirty_zeros, true, 0},
         {"18446744073709551616", true, 0},  // 2^64: a wrapped place would let this pass
+        // A tail holds up to 126 bytes: past 64 places a 64-bit place value would have wrapped to 0
+        // and the leading 1 would weigh nothing.
+        {"1" + std::string(64, '0') + "100", true, 0},
+        {std::string(70, '0') + "100", false, 100},
         {"12a", true, 0},
         {"a12", true, 0},
         {"1a2", true, 0},
