@@ -1,22 +1,20 @@
-// The platform the benchmarks run the program's stages on: the pool of conventional memory as
-// the real program has it, a tick counter on the monotonic clock, and a digits file written the
-// way the Linux platform writes it (gathered in 64 KiB, then write(2)). Messages are not shown,
-// so that they do not mix with the benchmark's report; a fatal end shows the last one.
+// The platform the benchmarks run the program's stages on: the Linux platform of the real
+// program for its memory pool, its tick counter and its digits file, with the messages kept
+// back, so that they do not mix with the benchmark's report; a fatal end shows the last one.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "platform/linux_platform.h"
 #include "platform/platform.h"
-#include "platform/pool.h"
 
 namespace bench {
 
 class BenchPlatform final : public platform::Platform {
 public:
-    BenchPlatform();
+    BenchPlatform() = default;
     ~BenchPlatform() override;
 
     // The most recent block handed out; lets a benchmark give back the chunk buffer of CONVERTPI,
@@ -25,40 +23,39 @@ public:
     // When the last message was printed. After DUMPPI that is DONEMSG, which closes the
     // conversion: what follows it is the digit text alone.
     std::chrono::steady_clock::time_point last_message_at() const { return last_message_at_; }
-    // Closes the digits file, if one is open.
+    // Writes out and closes the digits file, if one is open. The real program leaves that to
+    // its end; the benchmark creates a new file for every pass.
     void close_file();
 
     void print_string(const uint8_t* message) override;
     void print_char(uint8_t c) override { messages_.push_back(static_cast<char>(c)); }
-    uint8_t dos_major_version() override { return 5; }
+    uint8_t dos_major_version() override { return linux_.dos_major_version(); }
     bool create_file(const char* path, platform::Handle& handle) override;
-    uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override;
-    bool flush() override;
-    bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override;
-    void free_memory(platform::Segment segment) override { pool_.release(segment); }
-    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
-        pool_.resize(segment, paragraphs);
+    uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override {
+        return linux_.write_handle(handle, bytes, count);
     }
-    void* segment_address(platform::Segment segment) override { return pool_.address(segment); }
+    bool flush() override { return linux_.flush(); }
+    bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override;
+    void free_memory(platform::Segment segment) override { linux_.free_memory(segment); }
+    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
+        linux_.resize_memory(segment, paragraphs);
+    }
+    void* segment_address(platform::Segment segment) override {
+        return linux_.segment_address(segment);
+    }
     [[noreturn]] void terminate(uint8_t exit_code) override;
-    uint32_t read_tick_counter() override;
-    platform::Segment psp_segment() override { return pool_.first_segment(); }
+    uint32_t read_tick_counter() override { return linux_.read_tick_counter(); }
+    platform::Segment psp_segment() override { return linux_.psp_segment(); }
     uint8_t* command_tail() override { return nullptr; }
-    uint16_t push_sp(uint16_t sp) override { return sp; }
-    uint16_t load_flags(uint16_t flags) override { return flags; }
+    uint16_t push_sp(uint16_t sp) override { return linux_.push_sp(sp); }
+    uint16_t load_flags(uint16_t flags) override { return linux_.load_flags(flags); }
 
 private:
-    bool write_pending();
-
-    platform::ParagraphPool pool_;
+    platform::LinuxPlatform linux_{{}};
     platform::Segment last_allocated_ = 0;
-    long long start_ns_;
+    int file_ = -1;
     std::chrono::steady_clock::time_point last_message_at_;
     std::string messages_;  // the last message and the characters printed after it
-    int fd_ = -1;
-    bool failed_ = false;
-    size_t pending_size_ = 0;
-    std::array<uint8_t, 1 << 16> pending_;
 };
 
 }  // namespace bench

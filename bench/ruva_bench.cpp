@@ -31,6 +31,7 @@
 #include "output/convert.h"
 #include "output/dumppi.h"
 #include "rows.h"
+#include "shell/start.h"
 #include "summary.h"
 
 namespace bench {
@@ -539,6 +540,9 @@ int main(int argc, char** argv) {
     platform::install(platform);
     dos = &platform;
     reset_run_variables();
+    // The pool as the program has it once started: its own block shrunk, the rest free.
+    PSP = platform.psp_segment();
+    SHRINKMEM();
     register_benchmarks();
 
     const bool color = isatty(STDOUT_FILENO) != 0;
