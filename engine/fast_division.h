@@ -53,7 +53,7 @@ inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
     const uint64_t turned = std::rotl(u, static_cast<int>(d.shift));
     const uint64_t u1 = rn | (turned & d.low);
     uint64_t u0 = turned & d.high;
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
     // The same steps as below, written out so that the low half of the product stays in a
     // register: the compiler's 128-bit code sends it through memory, on the remainder's path.
     uint64_t q;
@@ -100,7 +100,7 @@ inline uint64_t reciprocal_remainder(uint64_t rn, const Reciprocal& d) { return 
 // remainder.
 inline uint64_t hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
     assert(r < d);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
     uint64_t q;
     __asm__("divq %4" : "=a"(q), "=d"(r) : "0"(u), "1"(r), "rm"(d) : "cc");
     return q;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "platform/command_tail.h"
@@ -17,8 +19,11 @@ namespace platform {
 
 namespace {
 
-// 640 KiB of conventional memory, from the first segment a DOS program could have.
+// 640 KiB of conventional memory, from the first segment a DOS program could have. A system
+// that cannot give that much is a DOS with no memory free beyond the program's PSP: the program
+// starts, and its first request for memory is refused.
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
+constexpr uint32_t PSP_PARAGRAPHS = 256 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
 
 uint64_t monotonic_ns() {
@@ -37,15 +42,32 @@ void open_missing_standard_descriptors() {
     }
 }
 
+LinuxPlatform* running = nullptr;  // once constructed
+
+// No message: showing one may need the very memory that is missing. The digits gathered so far
+// still go out, as at any other end.
+[[noreturn]] void memory_refused() {
+    if (running != nullptr) running->terminate(255);
+    ::_exit(255);
+}
+
 }  // namespace
 
+void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), start_ns_(monotonic_ns()) {
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), start_ns_(monotonic_ns()) {
+    // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
+    if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();
+    // A file that outgrows the file-size limit is a write that fails (EFBIG), as a full disk
+    // is, rather than a signal that ends the program before it can say so.
+    ::signal(SIGXFSZ, SIG_IGN);
     // The PSP lies at the start of the program's block; its tail area at offset 80h.
     std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
     tail_carried_ = build_command_tail(words, area);
     std::memcpy(command_tail_area(), area.data(), area.size());
+    running = this;
 }
 
 uint8_t* LinuxPlatform::command_tail_area() {

@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// From here on, memory that the C++ library asks for and the system refuses ends the run with
+// exit code 255, as a fatal error ends it, and not with an exception that nothing catches.
+// Called first thing in main, before the command line's words are gathered.
+void end_run_when_memory_refused();
+
 class LinuxPlatform final : public Platform {
 public:
     // words: the command line after the program name.

@@ -5,14 +5,31 @@
 
 namespace platform {
 
-ParagraphPool::ParagraphPool(uint32_t paragraphs, Segment first)
+namespace {
+
+// The pool's memory, of `paragraphs` or else of `least` paragraphs; `paragraphs` becomes the
+// size obtained, 0 when neither could be had.
+uint8_t* obtain(uint32_t& paragraphs, uint32_t least) {
+    for (const uint32_t size : {paragraphs, least}) {
+        if (void* memory = std::malloc(size_t{size} * PARAGRAPH)) {
+            paragraphs = size;
+            return static_cast<uint8_t*>(memory);
+        }
+    }
+    paragraphs = 0;
+    return nullptr;
+}
+
+}  // namespace
+
+ParagraphPool::ParagraphPool(uint32_t paragraphs, Segment first, uint32_t least)
     : paragraphs_(paragraphs),
       first_(first),
-      memory_(new uint8_t[size_t{paragraphs} * PARAGRAPH]),
-      blocks_{{0, paragraphs, false}} {
-    assert(paragraphs >= 1 && uint32_t{first} + paragraphs <= 0x10000);
+      memory_(obtain(paragraphs_, least)),
+      blocks_{{0, paragraphs_, false}} {
+    assert(least >= 1 && least <= paragraphs && uint32_t{first} + paragraphs <= 0x10000);
     // Fresh memory holds whatever it held; a pattern makes a missing clear visible.
-    std::memset(memory_.get(), 0xA5, size_t{paragraphs} * PARAGRAPH);
+    if (memory_) std::memset(memory_.get(), 0xA5, size_t{paragraphs_} * PARAGRAPH);
 }
 
 int ParagraphPool::find(Segment segment) const {

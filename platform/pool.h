@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace platform {
 
 class ParagraphPool {
 public:
-    // paragraphs: the pool's size; first: the segment of its first paragraph (the PSP).
-    ParagraphPool(uint32_t paragraphs, Segment first);
+    // paragraphs: the pool's size; first: the segment of its first paragraph (the PSP). When the
+    // system cannot give that much memory the pool holds `least` paragraphs instead, and none
+    // (size() is 0) when even that cannot be had.
+    ParagraphPool(uint32_t paragraphs, Segment first, uint32_t least);
+    ParagraphPool(uint32_t paragraphs, Segment first)
+        : ParagraphPool(paragraphs, first, paragraphs) {}
 
     Segment first_segment() const { return first_; }
     bool allocate(uint16_t paragraphs, Segment& segment);
@@ -39,9 +44,15 @@ private:
     int find(Segment segment) const;
     void merge_around(size_t index);
 
+    // The pool's memory comes from malloc, whose refusal is an answer and never a handler's end
+    // of the run.
+    struct Free {
+        void operator()(uint8_t* memory) const { std::free(memory); }
+    };
+
     uint32_t paragraphs_;
     Segment first_;
-    std::unique_ptr<uint8_t[]> memory_;
+    std::unique_ptr<uint8_t[], Free> memory_;
     std::vector<Block> blocks_;  // in address order, covering the whole pool
 };
 

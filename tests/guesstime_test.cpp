@@ -345,6 +345,9 @@ std::vector<Instruction> disassembly_of_tickcount() {
 }
 
 TEST(SpeedLoop, EveryPassOfTheCompiledLoopDoesAllItsWork) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the loop is read as x86-64 instructions; this build is for another processor";
+#endif
 #if defined(__SANITIZE_ADDRESS__)
     // Instrumented code keeps MAGIC in the sanitizer's own stack frames; the loop checked here
     // is the one of the builds that measure.

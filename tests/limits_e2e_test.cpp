@@ -1,0 +1,159 @@
+// Limits that the system sets on the built program: a file-size limit that the digits outgrow,
+// and an address space too small for its memory. Each ends the run as a fatal error ends it,
+// exit code 255 and no signal, with the program's own message wherever one can be shown.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/binary.h"
+#include "support/console_text.h"
+#include "support/oracle.h"
+
+namespace {
+
+const std::string kWriteError = expected::utf8(expected::kWriteError);
+const std::string kNoMemory = expected::utf8(expected::kNoMemory);
+const std::string kDone = "Effectu\xc3\xa9.\r\n\n";
+
+// Runs the program in `folder` with one resource limited to `limit`, standard input from
+// /dev/null and standard output on a pipe, or into the file `stdout_file` of the folder.
+e2e::Outcome run_limited(const e2e::TempDir& folder, int resource, rlim_t limit,
+                         const std::vector<std::string>& args,
+                         const std::string& stdout_file = "") {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open("/dev/null", O_WRONLY), 2);  // the dynamic loader's complaints
+        ::dup2(stdout_file.empty() ? out[1] : ::open(stdout_file.c_str(), O_WRONLY | O_CREAT, 0644),
+               1);
+        ::close(out[0]);
+        ::close(out[1]);
+        // The program's own answer to the limit is what is tested, not one it inherits.
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limited{limit, limit};
+        if (::setrlimit(resource, &limited) != 0) ::_exit(126);
+        std::vector<std::string> copies(args);
+        std::vector<char*> argv{const_cast<char*>(RUVA_BINARY)};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(RUVA_BINARY, argv.data());
+        ::_exit(126);
+    }
+    ::close(out[1]);
+    e2e::Outcome o{-1, 0, {}};
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        o.stdout_bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    return o;
+}
+
+// The digits of 10000 decimals: 12407 bytes.
+const std::string& text_of_10000() {
+    static const std::string text = oracle::digit_text(oracle::series_sum(10000));
+    return text;
+}
+
+TEST(FileSizeLimit, TheFileThatOutgrowsItIsTheWriteErrorWithTheBytesBeforeTheLimitIntact) {
+    const std::string& text = text_of_10000();
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{4096}, rlim_t{text.size() - 1}}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit << " bytes");
+        e2e::TempDir dir;
+        const e2e::Outcome o = run_limited(dir, RLIMIT_FSIZE, limit, {"10000", "pi.txt"});
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.exit_code, 255);
+        EXPECT_TRUE(o.stdout_bytes.ends_with(kDone + kWriteError)) << o.stdout_bytes;
+        EXPECT_EQ(dir.read("pi.txt"), text.substr(0, limit));
+    }
+}
+
+TEST(FileSizeLimit, AFileThatJustFitsIsWrittenWhole) {
+    e2e::TempDir dir;
+    const e2e::Outcome o =
+        run_limited(dir, RLIMIT_FSIZE, text_of_10000().size(), {"10000", "pi.txt"});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(dir.read("pi.txt"), text_of_10000());
+}
+
+// `ruva 10000 > pi.txt`: the console and the digits share the file, and there is nowhere left to
+// show the message.
+TEST(FileSizeLimit, StandardOutputOnAFileThatOutgrowsItEndsWith255) {
+    e2e::TempDir dir;
+    const e2e::Outcome o = run_limited(dir, RLIMIT_FSIZE, 4096, {"10000"}, "pi.txt");
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 255);
+    const std::string got = dir.read("pi.txt");
+    EXPECT_EQ(got.size(), 4096u);
+    const size_t from = got.find(kDone);
+    ASSERT_NE(from, std::string::npos) << got;
+    const std::string digits = got.substr(from + kDone.size());
+    EXPECT_EQ(digits, text_of_10000().substr(0, digits.size()));
+}
+
+// The address space that the program needs cannot be known here (it depends on the build and
+// the libraries), so the test finds the smallest limit at which `ruva 100` completes, and then
+// takes the limit down from there step by step until the program can no longer be loaded. At
+// every step the run must end by exit code 255: with the message of refused memory once the
+// program has its PSP, with nothing more to say when it has not even that. Nothing ends it by a
+// signal, as an exception that nothing catches would.
+TEST(AddressSpaceLimit, TooSmallAnAddressSpaceIsRefusedMemoryAndNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit here";
+#endif
+    constexpr rlim_t KIB = 1024;
+    constexpr rlim_t STEP = 32 * KIB;
+    const std::vector<std::string> args{"100"};
+    e2e::TempDir dir;
+    const std::string whole = e2e::run(dir.path(), args).stdout_bytes;
+    const std::string prompt =
+        "Calcul de pi avec 100 d\xc3\xa9"
+        "cimales...";
+    const size_t before_memory = whole.find(prompt);
+    ASSERT_NE(before_memory, std::string::npos) << whole;
+    auto completes = [&](rlim_t limit) {
+        const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
+        return o.exit_code == 0 && o.stdout_bytes.starts_with(whole.substr(0, before_memory));
+    };
+    rlim_t low = 1024 * KIB;
+    rlim_t high = 256 * 1024 * KIB;
+    ASSERT_FALSE(completes(low));
+    ASSERT_TRUE(completes(high));
+    while (high - low > STEP) {
+        const rlim_t middle = (low + high) / 2;
+        (completes(middle) ? high : low) = middle;
+    }
+
+    int refused = 0;
+    for (rlim_t limit = high - STEP; limit > STEP; limit -= STEP) {
+        SCOPED_TRACE(testing::Message() << "address space limit " << limit / KIB << " KiB");
+        const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
+        ASSERT_EQ(o.signal, 0) << o.stdout_bytes;
+        // The program never started: the dynamic loader could not map the libraries (127), or
+        // the system could not even load the program (126, from run_limited).
+        if ((o.exit_code == 127 || o.exit_code == 126) && o.stdout_bytes.empty()) break;
+        ASSERT_EQ(o.exit_code, 255) << o.stdout_bytes;
+        if (o.stdout_bytes.ends_with(kNoMemory)) {
+            EXPECT_EQ(o.stdout_bytes, whole.substr(0, before_memory + prompt.size()) + kNoMemory);
+            ++refused;
+        } else {
+            EXPECT_EQ(o.stdout_bytes, whole.substr(0, o.stdout_bytes.size()));
+        }
+    }
+    EXPECT_GT(refused, 0) << "no limit gave the message of refused memory";
+}
+
+}  // namespace
