@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/series.h"
+#include "engine/reference/series.h"
 #include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
@@ -86,6 +86,13 @@ public:
     uint8_t* command_tail() override { return sim.command_tail(); }
     uint16_t push_sp(uint16_t sp) override { return sim.push_sp(sp); }
     uint16_t load_flags(uint16_t flags) override { return sim.load_flags(flags); }
+    unsigned thread_count() override { return sim.thread_count(); }
+    bool start_worker(platform::WorkerJob job, void* context) override {
+        return sim.start_worker(job, context);
+    }
+    void join_workers() override { sim.join_workers(); }
+    void* worker_memory(size_t bytes) override { return sim.worker_memory(bytes); }
+    void free_worker_memory(void* memory) override { sim.free_worker_memory(memory); }
 
     const uint32_t* words_at(platform::Segment s) {
         return static_cast<const uint32_t*>(sim.segment_address(s));

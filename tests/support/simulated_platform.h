@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +49,13 @@ public:
     std::optional<uint64_t> disk_capacity;
     // flush reports a failure.
     bool fail_flush = false;
+    // The threads a computation may use; workers run on real threads. The start of the worker
+    // of this index (0 for the first started in the run), or the memory request of this index,
+    // is refused, and so is every later one when the _from_then flag is set.
+    unsigned threads = 1;
+    std::optional<uint32_t> fail_worker_start_at;
+    std::optional<uint32_t> fail_worker_memory_at;
+    bool fail_every_worker_from_then = false;
 
     // The command tail from the words after the program name, as the Linux platform builds it.
     void set_command_line(const std::vector<std::string_view>& words);
@@ -60,6 +69,10 @@ public:
     std::vector<uint16_t> write_counts;        // the count of every write to a handle
     uint32_t allocation_requests = 0;
     uint32_t tick_readings = 0;
+    uint32_t worker_start_requests = 0;
+    uint32_t worker_memory_requests = 0;
+    uint32_t workers_run = 0;        // workers that were started and ran their job
+    int32_t worker_memory_held = 0;  // blocks of worker memory not given back
     std::optional<uint8_t> exit_code;
     platform::ParagraphPool& pool() { return pool_; }
     // What was written to the named file.
@@ -84,6 +97,11 @@ public:
     uint8_t* command_tail() override { return tail_carried_ ? tail_.get() : nullptr; }
     uint16_t push_sp(uint16_t sp) override;
     uint16_t load_flags(uint16_t flags) override;
+    unsigned thread_count() override { return threads; }
+    bool start_worker(platform::WorkerJob job, void* context) override;
+    void join_workers() override;
+    void* worker_memory(size_t bytes) override;
+    void free_worker_memory(void* memory) override;
 
 private:
     platform::ParagraphPool pool_;
@@ -94,6 +112,18 @@ private:
     platform::Handle next_handle_ = 5;
     uint32_t writes_ = 0;
     uint64_t file_bytes_ = 0;
+    std::vector<std::thread> workers_;
+    std::atomic<uint32_t> workers_running_{0};
+};
+
+// A simulated platform installed for the life of the object, for tests that call the engine's
+// stages directly, with the number of threads the computation may use.
+struct Installed {
+    explicit Installed(unsigned threads = 1) {
+        platform.threads = threads;
+        platform::install(platform);
+    }
+    SimulatedPlatform platform;
 };
 
 // Installs the platform, runs START to its end and gives the exit code.
