@@ -16,8 +16,11 @@
 #include "engine/calcpi.h"
 #include "engine/chop.h"
 #include "engine/fast_chop.h"
-#include "engine/series.h"
+#include "engine/reference/chop.h"
+#include "engine/reference/series.h"
+#include "engine/working_memory.h"
 #include "support/oracle.h"
+#include "support/simulated_platform.h"
 
 namespace {
 
@@ -54,14 +57,16 @@ void to_limbs(const mpz_class& value, uint64_t* limbs, size_t n) {
     ASSERT_LE(written, n);
 }
 
-// Four cleared work buffers at a digit count, as CALCPI has them when the series starts.
+// Four cleared work buffers at a digit count, as CALCPI has them when the series starts, on a
+// platform that gives the computation three threads.
 struct Work {
-    explicit Work(uint32_t digits) {
+    explicit Work(uint32_t digits) : host(3) {
         DIGITS = digits;
         CALCGOOGOLLEN();
         for (std::vector<uint32_t>* b : {&sum, &term, &power, &scale}) b->assign(GOOGOLLEN, 0);
         work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
     }
+    sim::Installed host;
     std::vector<uint32_t> sum, term, power, scale;
 };
 
@@ -285,10 +290,11 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
     }
 }
 
-// GOOGOLs of many widths with garbage above the used length and a chosen number of zero words
-// on top of the used words, so that both the usual path and the one the first division leaves
-// with zeros still on top are taken; the value 0 among them.
+// GOOGOLs of many widths with garbage above the used length and up to two zero words on top of
+// the used words, the most the division loop trims in one division (with two, a small top word
+// leaves a zero word on top after the first division); the value 0 among them, on four threads.
 TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
+    const sim::Installed host(4);
     std::mt19937_64 rng(314);
     const auto pick = [&](uint64_t lo, uint64_t hi) {
         return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
@@ -297,7 +303,7 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
         const auto g = static_cast<uint16_t>(i < 8 ? i + 1 : i == 399 ? 16384 : pick(1, 400));
         const auto n = static_cast<uint16_t>(i % 3 == 0 ? g : pick(1, g));
         const auto zeros =
-            static_cast<uint16_t>(std::min<uint64_t>(n, i % 7 == 0 ? n : pick(0, 4)));
+            static_cast<uint16_t>(std::min<uint64_t>(n, i % 7 == 0 && n <= 2 ? n : pick(0, 2)));
         GOOGOLLEN = g;
         std::vector<uint32_t> value(g);
         for (uint32_t& w : value) w = static_cast<uint32_t>(rng());

@@ -116,6 +116,16 @@ private:
     std::atomic<uint32_t> workers_running_{0};
 };
 
+// A simulated platform installed for the life of the object, for tests that call the engine's
+// stages directly, with the number of threads the computation may use.
+struct Installed {
+    explicit Installed(unsigned threads = 1) {
+        platform.threads = threads;
+        platform::install(platform);
+    }
+    SimulatedPlatform platform;
+};
+
 // Installs the platform, runs START to its end and gives the exit code.
 uint8_t run(SimulatedPlatform& p);
 
