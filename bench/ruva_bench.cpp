@@ -6,8 +6,8 @@
 // A row is timed only once its result is found right: the program's sum at one thread equal to
 // the peer's to the last bit, at more threads equal to its one-thread sum, and its conversion and
 // digit text equal to mpn_get_str's digits. A row found wrong is reported as an error, with what
-// was found, and never timed. RUVA_BENCH_PEER_FAULT (any value) gives the peer's series a wrong
-// multiplier, which shows that refusal.
+// was found, and never timed, and the benchmark fails. RUVA_BENCH_PEER_FAULT (any value) gives the
+// peer's series a wrong multiplier, which shows that refusal.
 //
 // Google Benchmark's flags choose, repeat and write out the rows; bench/summary.py makes the
 // table and the CSV from the JSON of --benchmark_out.
@@ -105,6 +105,9 @@ const SizeData& prepare(benchmark::State& state) {
     return s;
 }
 
+// Set once a row is refused; the benchmark then ends with a failure.
+bool any_refused = false;
+
 // Whether the row may be timed: what check() finds wrong, looked for once a row (by its check,
 // size and threads), is reported as the row's error instead of a time.
 bool checked(benchmark::State& state, const char* name, const std::function<std::string()>& check) {
@@ -113,6 +116,7 @@ bool checked(benchmark::State& state, const char* name, const std::function<std:
     auto it = found.find(key);
     if (it == found.end()) it = found.emplace(key, check()).first;
     if (it->second.empty()) return true;
+    any_refused = true;
     state.SkipWithError(it->second.c_str());
     return false;
 }
@@ -425,5 +429,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     platform.close_file();
     std::remove(digits_file.c_str());
-    return 0;
+    if (any_refused) std::fprintf(stderr, "some rows were refused: their results are wrong\n");
+    return any_refused ? 1 : 0;
 }

@@ -2,9 +2,11 @@
 """The table of a benchmark run and its CSV, from the JSON that ruva_bench writes with
 --benchmark_out: the medians of the repetitions, the program's rows beside their GMP peers as
 ratios, the conversion's share of the series, the primitives per word, and the largest size by
-threads. A row that ruva_bench refused (its result was wrong) shows its reason and no figure.
+threads. A row that ruva_bench refused (its result was wrong) shows its reason and no figure, and
+the script then fails. With hyperfine's JSON of whole processes, also their table, written as
+Markdown too.
 
-    bench/summary.py results.json results.csv
+    bench/summary.py results.json results.csv [whole-process.md hyperfine.json...]
 """
 import csv
 import json
@@ -105,15 +107,15 @@ def print_sizes(rows):
 
 def print_threads(rows, processors):
     for d in sorted({size for _, size, threads in rows if threads > 1}):
-        print(f"\nAt {d} decimals by threads ({processors} are all the process may use);"
-              " ratios to one thread and to the GMP peer:")
-        print("  threads | CALCPI ms  /1 thread   /GMP | CONVERTPI ms  /1 thread  /mpn_get_str")
+        print(f"\nAt {d} decimals by threads ({processors} are all the process may use):"
+              " the time, the speed-up over one thread and the ratio to the GMP peer:")
+        print("  threads | CALCPI ms   speed-up   /GMP | CONVERTPI ms   speed-up  /mpn_get_str")
         g, m = median_of(rows, "series/gmp_mpn", d), median_of(rows, "convert/mpn_get_str", d)
         s1, c1 = median_of(rows, "series/CALCPI", d), median_of(rows, "convert/CONVERTPI", d)
         for t in sorted({threads for _, size, threads in rows if size == d}):
             s, c = median_of(rows, "series/CALCPI", d, t), median_of(rows, "convert/CONVERTPI", d, t)
-            print(f"  {t:7} | {ms(s):>9} {ratio(s, s1):>10} {ratio(s, g):>6} | {ms(c):>12}"
-                  f" {ratio(c, c1):>10} {ratio(c, m):>13}")
+            print(f"  {t:7} | {ms(s):>9} {ratio(s1, s):>10} {ratio(s, g):>6} | {ms(c):>12}"
+                  f" {ratio(c1, c):>10} {ratio(c, m):>13}")
 
 
 def print_primitives(rows, words, tsc):
@@ -154,6 +156,38 @@ def print_table(rows, context):
         print(f"{family} at {size}, {threads} thread(s): not reported, {error}")
     if not refused:
         print("Every row's result was checked before it was timed; none was refused.")
+    return not refused
+
+
+def whole_process_table(rows, runs):
+    """Markdown lines of hyperfine's runs: each command's median, and its ratios to the first
+    command, to `pi 157823` and to the GMP peer's series and conversion at the same size."""
+    by_name = {r["command"]: r for r in runs}
+    first, pi = runs[0]["median"], by_name.get("pi 157823", {}).get("median")
+    lines = ["| command | median s | mean ± σ s | runs | / first | / pi 157823 | / GMP peer |",
+             "|---|---:|---:|---:|---:|---:|---:|"]
+    for r in runs:
+        size = int(r["command"].split()[-2]) if r["command"].startswith(("ruva", "RUVA")) else 0
+        g = median_of(rows, "series/gmp_mpn", size)
+        m = median_of(rows, "convert/mpn_get_str", size)
+        peer = (g + m) / 1e9 if g is not None and m is not None else None
+        lines.append(f"| `{r['command']}` | {r['median']:.4f} | {r['mean']:.4f} ± "
+                     f"{r['stddev'] or 0:.4f} | {len(r['times'])} | {ratio(r['median'], first)}"
+                     f" | {ratio(r['median'], pi)} | {ratio(r['median'], peer, 3)} |")
+    return lines
+
+
+def print_whole_processes(rows, markdown, files):
+    groups = []
+    for path in files:
+        with open(path) as f:
+            groups.append(whole_process_table(rows, json.load(f)["results"]))
+    text = "\n\n".join("\n".join(lines) for lines in groups)
+    print("\nWhole processes (hyperfine; / first is the ratio to the first command of its"
+          " table, / GMP peer to the peer's series and conversion at that size, one thread):\n")
+    print(text)
+    with open(markdown, "w") as out:
+        out.write(text + "\n")
 
 
 def csv_order(key):
@@ -199,8 +233,12 @@ def main():
     rows = read_rows(run["benchmarks"])
     if not rows:
         sys.exit("no benchmark rows in " + sys.argv[1])
-    print_table(rows, run["context"])
+    all_timed = print_table(rows, run["context"])
     write_csv(rows, run["context"], sys.argv[2])
+    if len(sys.argv) > 4:
+        print_whole_processes(rows, sys.argv[3], sys.argv[4:])
+    if not all_timed:
+        sys.exit("some rows were refused: their results are wrong")
 
 
 if __name__ == "__main__":

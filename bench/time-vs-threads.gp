@@ -7,9 +7,10 @@ set terminal pngcairo size 960,680 font 'sans,11'
 set output png
 if (!exists("machine")) machine = ''
 set title sprintf("Time against threads at 157822 decimals (medians)\n%s", machine)
-set xlabel 'threads' offset 0,0.5
+set xlabel 'threads'
 set ylabel 'seconds'
 set key below box
+set bmargin 8
 set grid
 set logscale x 2
 set logscale y 10
