@@ -314,7 +314,8 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
             } else if (i % 5 == 0) {
                 w = 0xFFFFFFFFu;
             } else if (i % 11 == 0) {
-                w = j % 2 == 0 ? 0u : 0xFFFFFFFFu;
+                w = (j - zeros) % 2 == 0 ? 0xFFFFFFFFu
+                                         : 0u;  // the top word below the zeros is not 0
             }
         }
         SCOPED_TRACE(::testing::Message() << "G " << g << " n " << n << " zeros " << zeros);
