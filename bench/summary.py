@@ -3,8 +3,8 @@
 --benchmark_out: the medians of the repetitions, the program's rows beside their GMP peers as
 ratios, the conversion's share of the series, the primitives per word, and the largest size by
 threads. A row that ruva_bench refused (its result was wrong) shows its reason and no figure, and
-the script then fails. With hyperfine's JSON of whole processes, also their table, written as
-Markdown too.
+the script then fails. With hyperfine's JSON of whole processes (rounds of the same commands),
+also their table, written as Markdown too.
 
     bench/summary.py results.json results.csv [whole-process.md hyperfine.json...]
 """
@@ -159,32 +159,48 @@ def print_table(rows, context):
     return not refused
 
 
-def whole_process_table(rows, runs):
-    """Markdown lines of hyperfine's runs: each command's median, and its ratios to the first
-    command, to `pi 157823` and to the GMP peer's series and conversion at the same size."""
-    by_name = {r["command"]: r for r in runs}
-    first, pi = runs[0]["median"], by_name.get("pi 157823", {}).get("median")
-    lines = ["| command | median s | mean ± σ s | runs | / first | / pi 157823 | / GMP peer |",
+def paired(rounds, i, j):
+    """The median over the rounds of command i's median over command j's, both of one round."""
+    if j is None:
+        return None
+    return statistics.median(statistics.median(r[i]["times"]) / statistics.median(r[j]["times"])
+                             for r in rounds)
+
+
+def whole_process_table(rows, rounds):
+    """Markdown lines of hyperfine's rounds of the same commands: each command's median over all
+    its runs; its ratios to the first command and to `pi 157823`, paired (the median of each
+    round's ratio); its ratio to the GMP peer's series and conversion at the same size."""
+    commands = [r["command"] for r in rounds[0]]
+    pi = commands.index("pi 157823") if "pi 157823" in commands else None
+    lines = ["| command | median s | mean ± σ s | runs (rounds) | / first | / pi 157823 | / GMP peer |",
              "|---|---:|---:|---:|---:|---:|---:|"]
-    for r in runs:
-        size = int(r["command"].split()[-2]) if r["command"].startswith(("ruva", "RUVA")) else 0
+    for i, command in enumerate(commands):
+        times = [t for r in rounds for t in r[i]["times"]]
+        median = statistics.median(times)
+        size = int(command.split()[-2]) if command.startswith(("ruva", "RUVA")) else 0
         g = median_of(rows, "series/gmp_mpn", size)
         m = median_of(rows, "convert/mpn_get_str", size)
         peer = (g + m) / 1e9 if g is not None and m is not None else None
-        lines.append(f"| `{r['command']}` | {r['median']:.4f} | {r['mean']:.4f} ± "
-                     f"{r['stddev'] or 0:.4f} | {len(r['times'])} | {ratio(r['median'], first)}"
-                     f" | {ratio(r['median'], pi)} | {ratio(r['median'], peer, 3)} |")
+        to_pi = paired(rounds, i, pi)
+        lines.append(f"| `{command}` | {median:.4f} | {statistics.mean(times):.4f} ± "
+                     f"{statistics.pstdev(times):.4f} | {len(times)} ({len(rounds)}) |"
+                     f" {paired(rounds, i, 0):.2f} | {'-' if to_pi is None else f'{to_pi:.2f}'}"
+                     f" | {ratio(median, peer, 3)} |")
     return lines
 
 
 def print_whole_processes(rows, markdown, files):
-    groups = []
+    """One table for each set of commands, over every file (round) that ran it."""
+    rounds = {}
     for path in files:
         with open(path) as f:
-            groups.append(whole_process_table(rows, json.load(f)["results"]))
-    text = "\n\n".join("\n".join(lines) for lines in groups)
-    print("\nWhole processes (hyperfine; / first is the ratio to the first command of its"
-          " table, / GMP peer to the peer's series and conversion at that size, one thread):\n")
+            results = json.load(f)["results"]
+        rounds.setdefault(tuple(r["command"] for r in results), []).append(results)
+    text = "\n\n".join("\n".join(whole_process_table(rows, r)) for r in rounds.values())
+    print("\nWhole processes (hyperfine, in rounds; / first and / pi 157823 are the medians of"
+          " each round's ratio, / GMP peer the ratio to the peer's series and"
+          " conversion at that size, one thread):\n")
     print(text)
     with open(markdown, "w") as out:
         out.write(text + "\n")
