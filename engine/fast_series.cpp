@@ -7,7 +7,6 @@
 #include <new>
 
 #include "core/runvars.h"
-#include "engine/series.h"
 #include "engine/team.h"
 #include "engine/working_memory.h"
 
@@ -455,13 +454,13 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 
 }  // namespace fast
 
-void fast_series() {
+void fast_series(GOOGOL sum, GOOGOL scale) {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;
     const size_t limbs = limbs_for(g);
     assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
     build_scale(working_memory.scale, limbs);
-    limbs_to_words(work_buffers.scale, working_memory.scale, g);
+    limbs_to_words(scale, working_memory.scale, g);
 
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
@@ -471,5 +470,5 @@ void fast_series() {
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
                working_memory.sum});
-    limbs_to_words(work_buffers.sum, working_memory.sum, g);
+    limbs_to_words(sum, working_memory.sum, g);
 }

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/googol.h"
 #include "engine/limbs.h"
 
-// The three series into work_buffers.sum and the scale 10^(DIGITS+1) into work_buffers.scale, from
-// four cleared buffers, GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the
-// three ARCTANs leave there, for every number of threads. The term and power buffers are not used.
-void fast_series();
+// The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
+// GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the three ARCTANs leave in
+// the sum and scale buffers, for every number of threads.
+void fast_series(GOOGOL sum, GOOGOL scale);
 
 namespace fast {
 

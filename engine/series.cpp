@@ -4,4 +4,4 @@
 
 WorkBuffers work_buffers;
 
-void RUVA() { fast_series(); }
+void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
