@@ -23,9 +23,10 @@
 // than P, and the power chain (P by x^(4J)) leaves P_(k+J) in place. All chains of a stage
 // take the same limb of P and are independent of one another.
 //
-// A sweep has two such stages: stage A works on P_k, stage B on P_(k+2), the output of A's
-// power chain, one limb behind. The products A_j * m_j of both stages for one limb position are
-// added up (A's held back one step) and folded into the sum at that limb and the one above.
+// A sweep has STAGES such stages: stage 0 works on P_k, stage s on P_(k+2s), the output of the
+// power chain of stage s - 1, one limb behind it. The products A_j * m_j of all stages for one
+// limb position are added up (each stage's held back until the last stage comes to that
+// position) and folded into the sum at that limb and the one above.
 // The sum limb above stays in a register until the column below has added its high part to
 // it; a carry out of it (rare) goes on up the sum in memory. The last parts floor(R_j m_j /
 // d_j) are folded at the bottom once the sweep is through.
@@ -66,6 +67,7 @@ struct Chain {
 
 // The pairs of a stage, from one power.
 struct Stage {
+    Stage() = default;
     explicit Stage(const StageDivisors& s) : power{s.power} {
         for (int j = 0; j < PAIRS_PER_STAGE; ++j) {
             term[j].divisor = s.term[j];
@@ -166,19 +168,40 @@ struct Folder {
     }
 };
 
-// A sweep under way. Stage A takes limb next - 1 of the power next; next is n before the first
-// step and 0 after the last, and the sweep is finished once stage B has taken its last limb too
-// and the last terms are folded.
+// A sweep under way. At step q stage 0 takes limb q of the power and stage s limb q + s of the
+// power that stage s - 1 leaves; column q + STAGES - 1 is then complete and folded, and the last
+// stage writes its power limb there. next is the step to come plus one: n before the first step
+// and 0 after the last; the sweep is finished once the stages above have taken their last
+// limbs too and the last terms are folded.
 struct Sweep {
-    Sweep(const SweepDivisors& divisors, size_t n) : a(divisors.a), b(divisors.b), next(n) {}
+    static_assert(STAGES >= 2);
+    Sweep(const SweepDivisors& divisors, size_t n) : next(n) {
+        for (int i = 0; i < STAGES; ++i) stage[i] = Stage(divisors.stage[i]);
+    }
 
     // The limbs of the power left behind that are final: from this one up.
-    uint32_t ready() const { return finished ? 0 : static_cast<uint32_t>(next + 1); }
+    uint32_t ready() const { return finished ? 0 : static_cast<uint32_t>(next + STAGES - 1); }
 
-    Stage a;
-    Stage b;
-    uint64_t in_b = 0;  // the limb of P_(k+2) that stage B takes next
-    u128 held = 0;      // stage A's column, one step old
+    // Step q, where stage 0 takes `limb` (0 below the power) and the stages from `lowest` up
+    // take theirs; folds column q + STAGES - 1 and gives the limb of the power left there.
+    template <bool SUBTRACT>
+    uint64_t step(uint64_t limb, int lowest, Folder<SUBTRACT>& folder, ptrdiff_t q) {
+        u128 column = held[STAGES - 2];
+        const uint64_t left = stage[STAGES - 1].step(in[STAGES - 1], column);
+        folder.column(static_cast<size_t>(q + STAGES - 1), column);
+        for (int i = STAGES - 2; i >= 1; --i) {
+            held[i] = held[i - 1];
+            if (i >= lowest) in[i + 1] = stage[i].step(in[i], held[i]);
+        }
+        held[0] = 0;
+        if (lowest == 0) in[1] = stage[0].step(limb, held[0]);
+        return left;
+    }
+
+    Stage stage[STAGES];
+    uint64_t in[STAGES] = {};    // in[s]: the limb of its power that stage s takes next, s >= 1
+    u128 held[STAGES - 1] = {};  // held[i]: column q + 1 + i before step q, without the stages
+                                 // that have not yet come to it
     size_t next;
     bool finished = false;
 };
@@ -190,28 +213,26 @@ template <bool SUBTRACT>
 bool advance(Sweep& live, uint64_t* sum, size_t top, uint64_t* power, size_t input, size_t stop) {
     if (live.finished) return false;
     Sweep s = live;  // in registers while it runs, apart from the arrays
-    Folder<SUBTRACT> folder{sum, top, sum[s.next + 1]};
+    Folder<SUBTRACT> folder{sum, top, sum[s.next + STAGES - 1]};
     stop = std::max(stop, input);
     const bool steps = s.next > stop;
     for (size_t q = s.next; q-- > stop;) {
-        const uint64_t u = power[q];
-        u128 c = s.held;
-        power[q + 1] = s.b.step(s.in_b, c);
-        folder.column(q + 1, c);
-        s.held = 0;
-        s.in_b = s.a.step(u, s.held);
+        power[q + STAGES - 1] = s.step<SUBTRACT>(power[q], 0, folder, static_cast<ptrdiff_t>(q));
     }
     if (steps) s.next = stop;
     const bool finishing = s.next == 0 && input == 0;
     if (finishing) {
-        u128 c = s.held;
-        power[0] = s.b.step(s.in_b, c);
-        folder.column(0, c);
+        // Below the power the stages above still take their last limbs, one fewer each step.
+        for (int q = -1; q > -STAGES; --q) {
+            power[q + STAGES - 1] = s.step<SUBTRACT>(0, -q, folder, q);
+        }
         sum[0] = folder.pending;
-        fold<SUBTRACT>(sum, 0, s.a.last_terms() + s.b.last_terms(), top);
+        u128 last = 0;
+        for (const Stage& st : s.stage) last += st.last_terms();
+        fold<SUBTRACT>(sum, 0, last, top);
         s.finished = true;
     } else {
-        sum[s.next + 1] = folder.pending;
+        sum[s.next + STAGES - 1] = folder.pending;
     }
     live = s;
     return steps || finishing;
@@ -286,15 +307,16 @@ struct Series {
 };
 constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
 
-// Sizes of the powers from the logarithms: P_(4w) = floor(c S / x^(16w+3)) has at most
-// floor(log2(c S / x^3) - 16w log2 x) + 1 bits, and none once that logarithm is negative. The
+// Sizes of the powers from the logarithms: with J = SWEEP_PAIRS, P_(Jw) = floor(c S / x^(4Jw+3))
+// has at most floor(log2(c S / x^3) - 4Jw log2 x) + 1 bits, and none once that logarithm is
+// negative. The
 // margin covers the rounding of the few operations many times over; a bound a limb too large
 // costs a step of zeros.
 struct PowerSizes {
     PowerSizes(const Series& s, size_t limbs)
         : limbs(limbs),
           base(std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3),
-          per_sweep(16 * std::log2(s.x)) {}
+          per_sweep(4 * SWEEP_PAIRS * std::log2(s.x)) {}
 
     // The sweeps until the power is 0.
     uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
@@ -421,13 +443,16 @@ void add_sum(void*, void* memory) {
 }  // namespace
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {
-    return {stage_divisors<PAIRS_PER_STAGE>(k, x),
-            stage_divisors<PAIRS_PER_STAGE>(k + PAIRS_PER_STAGE, x)};
+    SweepDivisors divisors;
+    for (int i = 0; i < STAGES; ++i) {
+        divisors.stage[i] = stage_divisors<PAIRS_PER_STAGE>(k + i * PAIRS_PER_STAGE, x);
+    }
+    return divisors;
 }
 
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract) {
-    assert(n >= 1 && n + 2 <= sum_limbs);
+    assert(n >= 1 && n + STAGES <= sum_limbs);
     Sweep s(divisors, n);
     if (subtract) {
         advance<true>(s, sum, sum_limbs, power, 0, 0);

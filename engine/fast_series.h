@@ -1,5 +1,5 @@
 // The pi series computed fast: the same terms and the same sum as ARCTAN's pair loop, with
-// 64-bit limbs, four pairs of a series in one sweep down the power, and the sweeps of the three
+// 64-bit limbs, eight pairs of a series in one sweep down the power, and the sweeps of the three
 // series shared out among the threads of the computation.
 #pragma once
 
@@ -17,7 +17,10 @@ void fast_series(GOOGOL sum, GOOGOL scale);
 namespace fast {
 
 inline constexpr int PAIRS_PER_STAGE = 2;
-inline constexpr int SWEEP_PAIRS = 2 * PAIRS_PER_STAGE;  // pairs of a series per sweep
+// Stages of a sweep, each a limb behind the one before: four keep enough independent chains
+// going to fill the multiplier and the divider while each one waits on its own last step.
+inline constexpr int STAGES = 4;
+inline constexpr int SWEEP_PAIRS = STAGES * PAIRS_PER_STAGE;  // pairs of a series per sweep
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)
@@ -30,19 +33,20 @@ struct StageDivisors {
     uint32_t m[PAIRS_PER_STAGE];
 };
 
-// The divisors of a sweep: pairs k and k + 1 (taken from P_k), k + 2 and k + 3 (from P_(k+2)).
-// x is 18, 57 or 239 and k + 3 at most 31440, where every divisor fits a limb and m a word.
+// The divisors of a sweep: stage s has the pairs k + 2s and k + 2s + 1, taken from P_(k+2s).
+// x is 18, 57 or 239 and k + SWEEP_PAIRS - 1 at most 31440, where every divisor fits a limb and
+// m a word.
 struct SweepDivisors {
-    StageDivisors a;
-    StageDivisors b;
+    StageDivisors stage[STAGES];
 };
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 
-// One sweep down the power P = P_k (n >= 1 limbs; limb n may be written, with 0): adds to sum
+// One sweep down the power P = P_k (n >= 1 limbs; limbs n to n + STAGES - 2 may be written, with
+// 0): adds to sum
 // (or, with subtract, takes away from it) the terms floor(P_(k+j) m_(k+j) / d_(k+j)) of
 // P_(k+j) = floor(P / x^(4j)), j = 0 to SWEEP_PAIRS - 1, and leaves P_(k+SWEEP_PAIRS) in power.
 // Carries and borrows go up the sum until absorbed; one out of limb sum_limbs - 1 is dropped,
-// so the sum is kept modulo 2^(64 sum_limbs). The caller keeps n + 2 <= sum_limbs.
+// so the sum is kept modulo 2^(64 sum_limbs). The caller keeps n + STAGES <= sum_limbs.
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
 

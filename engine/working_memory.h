@@ -17,7 +17,7 @@ inline constexpr int SERIES = 3;
 
 // Every task of a computation: the sweeps of the series come in tasks of SWEEPS_PER_TASK, those
 // of the conversion in tasks of CHOP_SWEEPS_PER_TASK; both are far below this at the largest
-// count (31432 + 22471 + 16589 pairs, four a sweep; 17536 chunks, twelve a sweep).
+// count (31432 + 22471 + 16589 pairs, eight a sweep; 17536 chunks, twelve a sweep).
 inline constexpr size_t MAX_TASKS = 4096;
 
 // Chunks from the bottom, up to the last sweep's, so past the top one.

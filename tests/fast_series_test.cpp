@@ -133,7 +133,7 @@ TEST(FastSeries, LeavesTheSameWordsAsThePlainSeries) {
     }
 }
 
-// --- the sweep of four pairs -----------------------------------------------------------------
+// --- the sweep of eight pairs ----------------------------------------------------------------
 
 struct SweepCase {
     uint32_t x;
@@ -161,7 +161,7 @@ mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
 
 // Both ways: added over a sum whose limbs just above the value are all ones, so that the
 // carry goes up through them; taken away from a sum whose limbs there are zeros.
-TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
+TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
     const SweepCase& c = GetParam();
     std::mt19937_64 rng(c.k * 131 + c.n * 7 + c.x);
     const mpz_class p = sweep_power(c, rng);
@@ -170,7 +170,7 @@ TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
     const mpz_class x4 = power_of(c.x, 4);
     mpz_class terms = 0;
     mpz_class pj = p;
-    for (uint32_t j = 0; j < 4; ++j) {
+    for (uint32_t j = 0; j < fast::SWEEP_PAIRS; ++j) {
         const uint64_t a = 4 * uint64_t{c.k + j} + 1;
         const uint64_t b = a + 2;
         terms += pj * mpz_class(static_cast<unsigned long>(b * c.x * c.x - a)) /
@@ -191,15 +191,17 @@ TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
         }
         std::vector<uint64_t> sum(limbs);
         to_limbs(start, sum.data(), limbs);
-        std::vector<uint64_t> power(n + 4, 0x5A5A5A5A5A5A5A5Au);
+        std::vector<uint64_t> power(n + fast::STAGES + 2, 0x5A5A5A5A5A5A5A5Au);
         to_limbs(p, power.data(), n);
 
         fast::sweep_pairs(sum.data(), limbs, power.data(), n, divisors, subtract);
 
         const mpz_class want = subtract ? mpz_class(start - terms) : mpz_class(start + terms);
         EXPECT_EQ(from_limbs(sum.data(), limbs), want);
-        EXPECT_EQ(from_limbs(power.data(), n + 1), pj);
-        for (size_t i = n + 1; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
+        // The stages above write zeros over the limbs above the power, and nothing higher.
+        const size_t written = n + fast::STAGES - 1;
+        EXPECT_EQ(from_limbs(power.data(), written), pj);
+        for (size_t i = written; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }
 
