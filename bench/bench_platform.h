@@ -49,10 +49,20 @@ public:
     uint8_t* command_tail() override { return nullptr; }
     uint16_t push_sp(uint16_t sp) override { return linux_.push_sp(sp); }
     uint16_t load_flags(uint16_t flags) override { return linux_.load_flags(flags); }
+    // The threads of the computation: the Linux platform's count unless a benchmark sets one.
+    void set_threads(unsigned threads) { threads_ = threads; }
+    unsigned thread_count() override { return threads_ != 0 ? threads_ : linux_.thread_count(); }
+    bool start_worker(platform::WorkerJob job, void* context) override {
+        return linux_.start_worker(job, context);
+    }
+    void join_workers() override { linux_.join_workers(); }
+    void* worker_memory(size_t bytes) override { return linux_.worker_memory(bytes); }
+    void free_worker_memory(void* memory) override { linux_.free_worker_memory(memory); }
 
 private:
     platform::LinuxPlatform linux_{{}};
     platform::Segment last_allocated_ = 0;
+    unsigned threads_ = 0;
     int file_ = -1;
     std::chrono::steady_clock::time_point last_message_at_;
     std::string messages_;  // the last message and the characters printed after it

@@ -8,8 +8,6 @@
 // Divides value (GOOGOLLEN words, used length n) by 10^9 down to zero, storing each remainder
 // as a chunk from index count-1 downward. Gives the index of the last, top chunk. The caller's
 // used length has at most one zero word on top and the chunks hold the whole value. Runs the
-// fast conversion, which leaves the same chunks, top index and words as plain_chop.
+// fast conversion, which leaves the same chunks, top index and words as the word-by-word loop
+// of the reference library (plain_chop).
 uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
-
-// The same by DIVGOOGOL, one division by 10^9 per chunk.
-uint16_t plain_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);

@@ -1,12 +1,14 @@
 #include "engine/fast_chop.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
-#include <utility>
+#include <new>
 
 #include "core/runvars.h"
-#include "engine/chop.h"
-#include "engine/fast_series.h"
+#include "engine/team.h"
+#include "engine/working_memory.h"
 
 // 10^27 = 2^26 * (2 * 5^27) and 2^63 <= 2 * 5^27 < 2^64, so a division by 10^27 is a shift by
 // 26 bits and one division by a limb whose top bit is set: with V = 2^26 V1 + r1 (r1 < 2^26)
@@ -15,6 +17,12 @@
 // p + 1 of V), so every pass gives three chunks for one division step per limb. A sweep runs
 // CHOP_STAGES such divisions, stage j taking the quotient of stage j - 1 one limb behind it, the
 // last one writing in place.
+//
+// Sweep w + 1 takes the quotient that sweep w leaves, top limb first, as soon as sweep w has
+// written it: the sweeps run down the value one behind the other, CHOP_SWEEPS_PER_TASK of them
+// to a task, as the series' sweeps do (fast_series.cpp). Each sweep gives the twelve chunks
+// 12w to 12w + 11 from the bottom; they are placed once the last sweep is through, when the
+// top one is known.
 
 namespace fast {
 
@@ -24,56 +32,139 @@ constexpr uint64_t TWICE_FIVE_27 = 14901161193847656250u;
 constexpr unsigned SHIFT = 26;
 constexpr uint64_t LOW_BITS = (uint64_t{1} << SHIFT) - 1;
 constexpr uint32_t CHUNK = 1000000000u;
+constexpr int CHUNKS_PER_SWEEP = 3 * CHOP_STAGES;
 
-// The stages whose division runs on the hardware divider (bit j for stage j): none. A step of
-// a four-stage sweep takes about as long as one division on the divider, so a divider chain
-// would hold the sweep back; with more stages the spilled remainders cost what it saves.
-constexpr unsigned HARDWARE_STAGES = 0;
+// Every stage divides by the reciprocal: a step of a four-stage sweep takes about as long as
+// one division on the divider, so a divider chain would hold the sweep back.
+constexpr bool STAGES_ON_DIVIDER = false;
 
-template <int J, unsigned HW>
-void chop_cascade(uint64_t* value, size_t n, u128* remainders) {
-    static constexpr Reciprocal divisor = make_reciprocal(TWICE_FIVE_27);
-    uint64_t r[J] = {};
-    uint64_t above[J] = {};  // the limb of stage j's input above the one it takes next
-    uint64_t in[J] = {};     // in[j]: the next limb of stage j's input, j >= 1
-    const auto stage = [&](auto jc, size_t p, uint64_t w) {
-        constexpr int j = decltype(jc)::value;
-        const uint64_t u = (w >> SHIFT) | (above[j] << (64 - SHIFT));
-        above[j] = w;
-        const uint64_t q = division_step<((HW >> j) & 1) != 0>(r[j], u, divisor);
-        if constexpr (j == J - 1) {
-            value[p] = q;
-        } else {
-            in[j + 1] = q;
+constexpr uint32_t CHOP_SWEEPS_PER_TASK = 8;
+constexpr ptrdiff_t BLOCK_LIMBS = 64;
+
+constexpr Reciprocal DIVISOR = make_reciprocal(TWICE_FIVE_27);
+
+// A sweep under way. Step i takes limb i of the value into stage 0, and limb i + j of each
+// stage j's input into stage j; the last stage writes its quotient limb i + CHOP_STAGES - 1 in
+// place. next is the step to come, from n - 1 down to 1 - CHOP_STAGES, where the stages above
+// have no more limbs to take.
+struct ChopSweep {
+    explicit ChopSweep(size_t n) : next(static_cast<ptrdiff_t>(n) - 1) {}
+
+    // The limbs of its quotient that are final: from this one up.
+    uint32_t ready() const { return static_cast<uint32_t>(next + CHOP_STAGES); }
+    bool finished() const { return next < 1 - CHOP_STAGES; }
+
+    uint64_t r[CHOP_STAGES] = {};      // each stage's remainder, as its way of dividing keeps it
+    uint64_t above[CHOP_STAGES] = {};  // the limb of stage j's input above the one it takes next
+    uint64_t in[CHOP_STAGES] = {};     // in[j]: the next limb of stage j's input, j >= 1
+    ptrdiff_t next;
+};
+
+// Takes the sweep through its steps down to `stop`, none below `input`, the lowest limb of the
+// value it reads that is final (a step below 0 reads none). Gives whether it did anything.
+bool advance(ChopSweep& live, uint64_t* value, ptrdiff_t input, ptrdiff_t stop) {
+    ChopSweep s = live;
+    // Step i reads limb i of the input; the steps below 0 read none.
+    stop = std::max(stop, input > 0 ? input : 1 - CHOP_STAGES);
+    const bool steps = s.next >= stop;
+    for (; s.next >= stop; --s.next) {
+        for (int j = CHOP_STAGES; j-- > 0;) {
+            const ptrdiff_t p = s.next + j;
+            if (p < 0) break;
+            const uint64_t w = j == 0 ? value[p] : s.in[j];
+            const uint64_t u = (w >> SHIFT) | (s.above[j] << (64 - SHIFT));
+            s.above[j] = w;
+            const uint64_t q = division_step<STAGES_ON_DIVIDER>(s.r[j], u, DIVISOR);
+            if (j == CHOP_STAGES - 1) {
+                value[p] = q;
+            } else {
+                s.in[j + 1] = q;
+            }
         }
-    };
-    const auto step = [&]<int... i>(std::integer_sequence<int, i...>, size_t base, int late) {
-        const auto one = [&](auto jc) {
-            constexpr int j = decltype(jc)::value;
-            if (j < late) return;
-            const size_t p = base + j - late;
-            stage(jc, p, j == 0 ? value[p] : in[j]);
-        };
-        (one(std::integral_constant<int, J - 1 - i>{}), ...);
-    };
-    for (size_t base = n; base-- > 0;) step(std::make_integer_sequence<int, J>{}, base, 0);
-    for (int late = 1; late < J; ++late) step(std::make_integer_sequence<int, J>{}, 0, late);
-    [&]<int... j>(std::integer_sequence<int, j...>) {
-        ((remainders[j] = (u128{chain_remainder<((HW >> j) & 1) != 0>(r[j], divisor)} << SHIFT) |
-                          (above[j] & LOW_BITS)),
-         ...);
     }
-    (std::make_integer_sequence<int, J>{});
+    live = s;
+    return steps;
 }
 
-constexpr size_t MAX_CHOP_LIMBS = 8192;  // a GOOGOL of 16384 words
-alignas(64) uint64_t chop_limbs[MAX_CHOP_LIMBS + CHOP_STAGES];
+void remainders_of(const ChopSweep& s, u128* remainders) {
+    for (int j = 0; j < CHOP_STAGES; ++j) {
+        remainders[j] = (u128{chain_remainder<STAGES_ON_DIVIDER>(s.r[j], DIVISOR)} << SHIFT) |
+                        (s.above[j] & LOW_BITS);
+    }
+}
+
+// The three chunks of each base-10^27 digit, least significant first.
+void store_chunks(const ChopSweep& s, uint32_t* chunks) {
+    u128 remainders[CHOP_STAGES];
+    remainders_of(s, remainders);
+    for (const u128 r : remainders) {
+        const auto high = static_cast<uint64_t>(r / CHUNK);
+        *chunks++ = static_cast<uint32_t>(r % CHUNK);
+        *chunks++ = static_cast<uint32_t>(high % CHUNK);
+        *chunks++ = static_cast<uint32_t>(high / CHUNK);
+    }
+}
+
+// Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^108
+// is below 2^(bits - 108 w log2 10). The margin covers the rounding; a bound a limb too large
+// costs a step of zeros.
+struct QuotientSizes {
+    explicit QuotientSizes(size_t bits) : base(bits + 1e-3), per_sweep(108 * std::log2(10.0)) {}
+    uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
+    size_t limbs_at(uint32_t w) const {
+        return static_cast<size_t>((base - w * per_sweep) / 64) + 1;
+    }
+    double base;
+    double per_sweep;
+};
+
+struct ChopJob {
+    size_t bits;
+    uint32_t sweeps;
+};
+
+ChopJob chop_job;
+
+void run_task(void*, uint32_t index, void*) {
+    const QuotientSizes sizes(chop_job.bits);
+    const uint32_t first_sweep = index * CHOP_SWEEPS_PER_TASK;
+    const uint32_t count = std::min(CHOP_SWEEPS_PER_TASK, chop_job.sweeps - first_sweep);
+    alignas(64) unsigned char room[CHOP_SWEEPS_PER_TASK * sizeof(ChopSweep)];
+    auto* sweeps = reinterpret_cast<ChopSweep*>(room);
+    for (uint32_t i = 0; i < count; ++i)
+        new (&sweeps[i]) ChopSweep(sizes.limbs_at(first_sweep + i));
+    uint64_t* value = working_memory.value;
+    team::Progress* before = index == 0 ? nullptr : &working_memory.progress[index - 1];
+    team::Progress& mine = working_memory.progress[index];
+    ptrdiff_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
+    ChopSweep& last = sweeps[count - 1];
+    while (!last.finished()) {
+        ChopSweep& first = sweeps[0];
+        bool moved = advance(first, value, input, first.next - BLOCK_LIMBS + 1);
+        for (uint32_t i = 1; i < count; ++i) {
+            moved |= advance(sweeps[i], value, sweeps[i - 1].ready(), 1 - CHOP_STAGES);
+        }
+        team::publish(mine, last.ready());
+        if (before == nullptr) continue;
+        if (moved) {
+            input = before->ready.load(std::memory_order_acquire);
+        } else {
+            input = team::wait_until(*before,
+                                     static_cast<uint32_t>(std::max<ptrdiff_t>(first.next, 0)));
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        store_chunks(sweeps[i], working_memory.chunks + CHUNKS_PER_SWEEP * (first_sweep + i));
+    }
+}
 
 }  // namespace
 
 void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
     assert(n >= 1);
-    chop_cascade<CHOP_STAGES, HARDWARE_STAGES>(value, n, remainders);
+    ChopSweep s(n);
+    advance(s, value, 0, 1 - CHOP_STAGES);
+    remainders_of(s, remainders);
 }
 
 }  // namespace fast
@@ -81,41 +172,26 @@ void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
 uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;
-    uint16_t position = count;
-    // The first division trims the used length to the words in use, unless it started with
-    // more than two zero words on top; the word by word loop handles that case as it is.
-    assert(position > 0);
-    Quotient q = DIVGOOGOL(value, n, CHUNK);
-    chunks[--position] = q.remainder;
-    n = q.used;
-    if (n == 0) return position;
-    if (value[g - n] == 0) return plain_chop(position, n, value, chunks);
-    // From here every division leaves a used length equal to the words in use, so the loop
-    // stores exactly the base-10^9 digits of the value and stops after the top one.
-    assert(n <= 2 * MAX_CHOP_LIMBS);
-    const size_t limbs = limbs_for(n);
-    words_to_limbs(chop_limbs, value + (g - n), n);
-    std::memset(chop_limbs + limbs, 0, CHOP_STAGES * sizeof(uint64_t));
+    uint64_t* limbs = working_memory.value;
+    const size_t whole = limbs_for(n);
+    assert(whole <= MAX_LIMBS);
+    words_to_limbs(limbs, value + (g - n), n);
+    std::memset(limbs + whole, 0, LIMB_PAD * sizeof(uint64_t));
     std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
-    size_t m = limbs;
-    while (m != 0) {
-        u128 remainders[CHOP_STAGES];
-        chop_sweep(chop_limbs, m, remainders);
-        while (m > 0 && chop_limbs[m - 1] == 0) --m;
-        uint32_t digits[3 * CHOP_STAGES];
-        int stored = 0;
-        for (const u128 r : remainders) {
-            const auto high = static_cast<uint64_t>(r / CHUNK);
-            digits[stored++] = static_cast<uint32_t>(r % CHUNK);
-            digits[stored++] = static_cast<uint32_t>(high % CHUNK);
-            digits[stored++] = static_cast<uint32_t>(high / CHUNK);
-        }
-        // In the last sweep the digits above the top one are not stored.
-        if (m == 0) {
-            while (digits[stored - 1] == 0) --stored;
-        }
-        assert(position >= stored);
-        for (int i = 0; i < stored; ++i) chunks[--position] = digits[i];
-    }
-    return position;
+    const size_t used = trimmed(limbs, whole);
+    // The division loop trims at most two zero words from its used length at a time.
+    assert(2 * used + 2 >= n);
+    const size_t bits =
+        used == 0 ? 0 : 64 * used - static_cast<size_t>(__builtin_clzll(limbs[used - 1]));
+    chop_job = {bits, QuotientSizes(bits).sweeps()};
+    const uint32_t tasks = (chop_job.sweeps + CHOP_SWEEPS_PER_TASK - 1) / CHOP_SWEEPS_PER_TASK;
+    assert(tasks <= MAX_TASKS && size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps <= MAX_CHOP_CHUNKS);
+    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
+    team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr});
+    // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
+    size_t top = size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps;
+    while (top > 1 && working_memory.chunks[top - 1] == 0) --top;
+    assert(top <= count);
+    for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = working_memory.chunks[i];
+    return static_cast<uint16_t>(count - top);
 }

@@ -1,17 +1,18 @@
 // The radix conversion computed fast: the same chunks as dividing by 10^9 word by word, from
-// 64-bit limbs divided by 10^27 several times in one pass.
+// 64-bit limbs divided by 10^27 several times in one sweep, the sweeps shared out among the
+// threads of the computation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/fast_division.h"
 #include "engine/googol.h"
+#include "engine/limbs.h"
 
-// CHOPGOOGOL's work: value (GOOGOLLEN <= 16384 words, used length n) divided down to zero, its
-// base-10^9 digits stored as chunks from index count - 1 downward; gives the index of the top
-// chunk. Same chunks, same top index and the same words left in value (zeros over the used
-// length) as the division loop, for every n.
+// CHOPGOOGOL's work: value (GOOGOLLEN <= 16384 words, used length n, at most two zero words on
+// top) divided down to zero, its base-10^9 digits stored as chunks from index count - 1
+// downward; gives the index of the top chunk. Same chunks, same top index and the same words
+// left in value (zeros over the used length) as the division loop, for every number of threads.
 uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
 
 namespace fast {

@@ -1,11 +1,14 @@
 #include "engine/fast_series.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
-#include <utility>
+#include <new>
 
 #include "core/runvars.h"
-#include "engine/series.h"
+#include "engine/team.h"
+#include "engine/working_memory.h"
 
 // How a sweep computes the terms.
 //
@@ -20,20 +23,87 @@
 // than P, and the power chain (P by x^(4J)) leaves P_(k+J) in place. All chains of a stage
 // take the same limb of P and are independent of one another.
 //
-// A sweep has two such stages of SWEEP_PAIRS / 2 pairs: stage A works on P_k, stage B on
-// P_(k+2), the output of A's power chain, one limb behind. The products A_j * m_j of both stages
-// for one limb position are added up (A's held back one step) and folded into the sum at that
-// limb and the one above. The sum limb above stays in a register until the column below has
-// added its high part to it; a carry out of it (rare) goes on up the sum in memory. The sum
-// of the parts floor(R_j * m_j / d_j) is folded at the bottom once the sweep is through. The
-// sum is exact at the end whatever the order of its additions, since every carry and borrow
-// is taken up to where it is absorbed.
+// A sweep has STAGES such stages: stage 0 works on P_k, stage s on P_(k+2s), the output of the
+// power chain of stage s - 1, one limb behind it. The products A_j * m_j of all stages for one
+// limb position are added up (each stage's held back until the last stage comes to that
+// position) and folded into the sum at that limb and the one above.
+// The sum limb above stays in a register until the column below has added its high part to
+// it; a carry out of it (rare) goes on up the sum in memory. The last parts floor(R_j m_j /
+// d_j) are folded at the bottom once the sweep is through.
+//
+// How the sweeps are shared out.
+//
+// Sweep w + 1 of a series reads the power that sweep w leaves, top limb first, and may take
+// limb q as soon as sweep w has written it: the sweeps of a series run down the power one
+// behind the other, a wavefront. A task is SWEEPS_PER_TASK successive sweeps of one series,
+// run by one thread a block of limbs at a time, each sweep a limb behind the one before, so
+// that the power and the sum go through the cache once for all of them; after every block the
+// task publishes how far its last sweep's output is final, and the next task of the series,
+// on another thread, follows it. The tasks of the three series are taken in turn, each series
+// advancing by the same share of its tasks, so that the threads on one series stay few. Every
+// thread folds its terms into a sum of its own, kept modulo 2^(64 limbs), and the sums are
+// added at the end: the result is the exact sum whatever the threads and the order.
 
 namespace fast {
 
 namespace {
 
-// The carry of a fold, taken into the limbs from p up until one absorbs it.
+// The power chains run on the processor's divider, beside the multiplier that the reciprocal
+// method of the term chains keeps busy.
+constexpr bool POWER_CHAIN_ON_DIVIDER = true;
+constexpr bool TERM_CHAINS_ON_DIVIDER = false;
+
+constexpr uint32_t SWEEPS_PER_TASK = 8;
+constexpr size_t BLOCK_LIMBS = 64;  // how far a task's first sweep goes between publications
+
+// A chain of division steps by one divisor down the limbs of a value.
+template <bool HARDWARE>
+struct Chain {
+    Reciprocal divisor;
+    uint64_t r = 0;  // the remainder, in the form that the way of dividing keeps it
+    uint64_t step(uint64_t limb) { return division_step<HARDWARE>(r, limb, divisor); }
+    uint64_t remainder() const { return chain_remainder<HARDWARE>(r, divisor); }
+};
+
+// The pairs of a stage, from one power.
+struct Stage {
+    Stage() = default;
+    explicit Stage(const StageDivisors& s) : power{s.power} {
+        for (int j = 0; j < PAIRS_PER_STAGE; ++j) {
+            term[j].divisor = s.term[j];
+            x4j[j] = s.x4j[j];
+            d[j] = s.d[j];
+            m[j] = s.m[j];
+        }
+    }
+
+    // Takes the next limb of the stage's power: adds the quotient limbs A_j times m_j to the
+    // column and gives the next limb of the power that follows the stage.
+    uint64_t step(uint64_t limb, u128& column) {
+        for (int j = 0; j < PAIRS_PER_STAGE; ++j) column += u128{term[j].step(limb)} * m[j];
+        return power.step(limb);
+    }
+
+    // Once the whole power is through: the sum of the parts floor(R_j m_j / d_j).
+    u128 last_terms() const {
+        u128 last = 0;
+        for (int j = 0; j < PAIRS_PER_STAGE; ++j) {
+            const u128 rm = u128{term[j].remainder() / x4j[j]} * m[j];
+            uint64_t high = static_cast<uint64_t>(rm >> 64);
+            last += hardware_step(high, static_cast<uint64_t>(rm), d[j]);
+        }
+        return last;
+    }
+
+    Chain<POWER_CHAIN_ON_DIVIDER> power;
+    Chain<TERM_CHAINS_ON_DIVIDER> term[PAIRS_PER_STAGE];
+    uint64_t x4j[PAIRS_PER_STAGE];
+    uint64_t d[PAIRS_PER_STAGE];
+    uint32_t m[PAIRS_PER_STAGE];
+};
+
+// The carry of a fold, taken into the limbs from p up until one absorbs it; past the top it
+// is dropped, as the sum is kept modulo 2^(64 top).
 [[gnu::noinline, gnu::cold]] void carry_up(uint64_t* sum, size_t p, size_t top) {
     for (; p < top; ++p) {
         if (++sum[p] != 0) return;
@@ -68,22 +138,15 @@ void fold(uint64_t* sum, size_t p, u128 c, size_t top) {
     }
 }
 
-// The sweep of 2J pairs: stage A takes P_k and makes P_(k+J), stage B takes that one limb
-// later and makes P_(k+2J) in place of P_k, whose limb stage A has read the step before. HW:
-// the chains on the hardware divider, bit j for stage A's term chain j, bit J for its power
-// chain, and bits J + 1 to 2J + 1 the same for stage B; the reciprocal method does the others.
-template <int J, bool SUBTRACT, unsigned HW>
-void sweep_cascade(uint64_t* sum, size_t top, uint64_t* power, size_t n,
-                   const NestedDivisors<J>& sa, const NestedDivisors<J>& sb) {
-    constexpr unsigned HWB = HW >> (J + 1);
-    uint64_t ra[J] = {};
-    uint64_t rb[J] = {};
-    uint64_t rpa = 0;
-    uint64_t rpb = 0;
-    uint64_t in_b = 0;  // the next limb of P_(k+J)
-    u128 held = 0;      // stage A's column, one step old
-    uint64_t pending = sum[n + 1];
-    const auto column = [&](size_t q, u128 c) {
+// Columns folded into the sum from the top down. Before column q, pending holds the new value
+// of sum limb q + 1, which only the high part of column q can still change.
+template <bool SUBTRACT>
+struct Folder {
+    uint64_t* sum;
+    size_t top;
+    uint64_t pending;
+
+    void column(size_t q, u128 c) {
         const auto lo = static_cast<uint64_t>(c);
         const auto hi = static_cast<uint64_t>(c >> 64);
         const uint64_t x = sum[q];
@@ -102,60 +165,85 @@ void sweep_cascade(uint64_t* sum, size_t top, uint64_t* power, size_t n,
                 borrow_up(sum, q + 2, top);
             pending = x - lo;
         }
-    };
-    const auto stage_b = [&](size_t q) {
-        const uint64_t u = in_b;
-        power[q] = division_step<((HWB >> J) & 1) != 0>(rpb, u, sb.power);
-        u128 c = held;
-        [&]<int... j>(std::integer_sequence<int, j...>) {
-            ((c += u128{division_step<((HWB >> j) & 1) != 0>(rb[j], u, sb.term[j])} * sb.m[j]),
-             ...);
-        }
-        (std::make_integer_sequence<int, J>{});
-        column(q, c);
-    };
-    for (size_t q = n; q-- > 0;) {
-        const uint64_t u = power[q];
-        stage_b(q + 1);
-        in_b = division_step<((HW >> J) & 1) != 0>(rpa, u, sa.power);
-        u128 c = 0;
-        [&]<int... j>(std::integer_sequence<int, j...>) {
-            ((c += u128{division_step<((HW >> j) & 1) != 0>(ra[j], u, sa.term[j])} * sa.m[j]), ...);
-        }
-        (std::make_integer_sequence<int, J>{});
-        held = c;
     }
-    stage_b(0);
-    sum[0] = pending;
-    u128 last = 0;
-    const auto last_terms = [&]<unsigned H>(const uint64_t* r, const NestedDivisors<J>& s) {
-        [&]<int... j>(std::integer_sequence<int, j...>) {
-            ((last +=
-              [&] {
-                  const uint64_t rho = chain_remainder<((H >> j) & 1) != 0>(r[j], s.term[j]);
-                  const u128 rm = u128{rho / s.x4j[j]} * s.m[j];
-                  uint64_t h = static_cast<uint64_t>(rm >> 64);
-                  return hardware_step(h, static_cast<uint64_t>(rm), s.d[j]);
-              }()),
-             ...);
+};
+
+// A sweep under way. At step q stage 0 takes limb q of the power and stage s limb q + s of the
+// power that stage s - 1 leaves; column q + STAGES - 1 is then complete and folded, and the last
+// stage writes its power limb there. next is the step to come plus one: n before the first step
+// and 0 after the last; the sweep is finished once the stages above have taken their last
+// limbs too and the last terms are folded.
+struct Sweep {
+    static_assert(STAGES >= 2);
+    Sweep(const SweepDivisors& divisors, size_t n) : next(n) {
+        for (int i = 0; i < STAGES; ++i) stage[i] = Stage(divisors.stage[i]);
+    }
+
+    // The limbs of the power left behind that are final: from this one up.
+    uint32_t ready() const { return finished ? 0 : static_cast<uint32_t>(next + STAGES - 1); }
+
+    // Step q, where stage 0 takes `limb` (0 below the power) and the stages from `lowest` up
+    // take theirs; folds column q + STAGES - 1 and gives the limb of the power left there.
+    template <bool SUBTRACT>
+    uint64_t step(uint64_t limb, int lowest, Folder<SUBTRACT>& folder, ptrdiff_t q) {
+        u128 column = held[STAGES - 2];
+        const uint64_t left = stage[STAGES - 1].step(in[STAGES - 1], column);
+        folder.column(static_cast<size_t>(q + STAGES - 1), column);
+        for (int i = STAGES - 2; i >= 1; --i) {
+            held[i] = held[i - 1];
+            if (i >= lowest) in[i + 1] = stage[i].step(in[i], held[i]);
         }
-        (std::make_integer_sequence<int, J>{});
-    };
-    last_terms.template operator()<HW>(ra, sa);
-    last_terms.template operator()<HWB>(rb, sb);
-    fold<SUBTRACT>(sum, 0, last, top);
+        held[0] = 0;
+        if (lowest == 0) in[1] = stage[0].step(limb, held[0]);
+        return left;
+    }
+
+    Stage stage[STAGES];
+    uint64_t in[STAGES] = {};    // in[s]: the limb of its power that stage s takes next, s >= 1
+    u128 held[STAGES - 1] = {};  // held[i]: column q + 1 + i before step q, without the stages
+                                 // that have not yet come to it
+    size_t next;
+    bool finished = false;
+};
+
+// Takes the sweep down its power to limb `stop`, no lower than `input`, the lowest limb that is
+// final in the power it reads, and finishes it once it is at the bottom of a power all final.
+// Gives whether it did anything.
+template <bool SUBTRACT>
+bool advance(Sweep& live, uint64_t* sum, size_t top, uint64_t* power, size_t input, size_t stop) {
+    if (live.finished) return false;
+    Sweep s = live;  // in registers while it runs, apart from the arrays
+    Folder<SUBTRACT> folder{sum, top, sum[s.next + STAGES - 1]};
+    stop = std::max(stop, input);
+    const bool steps = s.next > stop;
+    for (size_t q = s.next; q-- > stop;) {
+        power[q + STAGES - 1] = s.step<SUBTRACT>(power[q], 0, folder, static_cast<ptrdiff_t>(q));
+    }
+    if (steps) s.next = stop;
+    const bool finishing = s.next == 0 && input == 0;
+    if (finishing) {
+        // Below the power the stages above still take their last limbs, one fewer each step.
+        for (int q = -1; q > -STAGES; --q) {
+            power[q + STAGES - 1] = s.step<SUBTRACT>(0, -q, folder, q);
+        }
+        sum[0] = folder.pending;
+        u128 last = 0;
+        for (const Stage& st : s.stage) last += st.last_terms();
+        fold<SUBTRACT>(sum, 0, last, top);
+        s.finished = true;
+    } else {
+        sum[s.next + STAGES - 1] = folder.pending;
+    }
+    live = s;
+    return steps || finishing;
 }
 
-// The hardware divider takes both power chains; it works beside the multiplier, which the
-// reciprocal method uses for the four term chains.
-constexpr unsigned HARDWARE_CHAINS = 0b100100;
-
-template <int J>
-NestedDivisors<J> nested_divisors(uint32_t k, uint32_t x) {
-    NestedDivisors<J> s;
+template <size_t J>
+StageDivisors stage_divisors(uint32_t k, uint32_t x) {
+    StageDivisors s;
     const uint64_t x4 = uint64_t{x} * x * x * x;
     uint64_t x4j = 1;
-    for (int j = 0; j < J; ++j) {
+    for (size_t j = 0; j < J; ++j) {
         const uint64_t a = 4 * uint64_t{k + j} + 1;
         const uint64_t b = a + 2;
         const uint64_t m = b * x * x - a;
@@ -171,30 +259,38 @@ NestedDivisors<J> nested_divisors(uint32_t k, uint32_t x) {
     return s;
 }
 
-size_t trimmed(const uint64_t* limbs, size_t n) {
-    while (n > 0 && limbs[n - 1] == 0) --n;
-    return n;
+// s = s * m^J over n limbs, the J multiplications in one pass: each has its own carry, and a
+// limb goes through all of them before the next one comes. Gives the new length.
+template <int J>
+size_t multiply_repeatedly(uint64_t* s, size_t n, uint64_t m) {
+    uint64_t carry[J] = {};
+    const auto through_all = [&](uint64_t u) {
+        for (int j = 0; j < J; ++j) {
+            const u128 p = u128{u} * m + carry[j];
+            u = static_cast<uint64_t>(p);
+            carry[j] = static_cast<uint64_t>(p >> 64);
+        }
+        return u;
+    };
+    for (size_t p = 0; p < n; ++p) s[p] = through_all(s[p]);
+    // Each limb above takes the carries one multiplication further.
+    for (size_t p = n; p < n + J; ++p) s[p] = through_all(0);
+    return trimmed(s, n + J);
 }
 
-alignas(64) uint64_t sum_limbs[MAX_LIMBS + LIMB_PAD];
-alignas(64) uint64_t power_limbs[MAX_LIMBS + LIMB_PAD];
-
-// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1): the power of five in steps of 5^27, the
-// largest that fits a limb, then one shift. s has limbs + LIMB_PAD limbs.
+// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s (limbs + LIMB_PAD limbs): the power of
+// five in steps of 5^27, the largest that fits a limb, four to a pass, then one shift.
 void build_scale(uint64_t* s, size_t limbs) {
     std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
     s[0] = 1;
     size_t n = 1;
-    const auto times = [&](uint64_t m) {
-        const uint64_t carry = multiply_limbs(s, n, m);
-        if (carry != 0) s[n++] = carry;
-    };
     constexpr uint64_t FIVE_27 = 7450580596923828125u;
     uint32_t e = DIGITS + 1;
-    for (; e >= 27; e -= 27) times(FIVE_27);
+    for (; e >= 4 * 27; e -= 4 * 27) n = multiply_repeatedly<4>(s, n, FIVE_27);
+    for (; e >= 27; e -= 27) n = multiply_repeatedly<1>(s, n, FIVE_27);
     uint64_t rest = 1;
     for (; e > 0; --e) rest *= 5;
-    times(rest);
+    n = multiply_repeatedly<1>(s, n, rest);
     const size_t whole = (DIGITS + 1) / 64;
     const unsigned part = (DIGITS + 1) % 64;
     for (size_t i = n + 1; i-- > 0;) {
@@ -204,54 +300,164 @@ void build_scale(uint64_t* s, size_t limbs) {
     std::memset(s, 0, whole * sizeof(uint64_t));
 }
 
-// c * arctan(1/x) folded into sum_limbs, from the scale in scale_words.
-void series(uint32_t c, uint32_t x, bool subtract, const uint32_t* scale_words) {
-    const uint16_t g = GOOGOLLEN;
-    const size_t limbs = limbs_for(g);
-    std::memset(power_limbs, 0, sizeof(power_limbs));
-    words_to_limbs(power_limbs, scale_words, g);
-    // The set-up product may need one limb more than the buffer; the division takes it back.
-    size_t n = trimmed(power_limbs, limbs);
-    const uint64_t carry = multiply_limbs(power_limbs, n, uint64_t{c} * x);
-    if (carry != 0) power_limbs[n++] = carry;
-    divide_limbs(power_limbs, n, uint64_t{x} * x * x * x);
-    n = trimmed(power_limbs, n);
-    for (uint32_t k = 0; n != 0; k += SWEEP_PAIRS) {
-        sweep_pairs(sum_limbs, limbs + LIMB_PAD, power_limbs, n, sweep_divisors(k, x), subtract);
-        n = trimmed(power_limbs, n);
+struct Series {
+    uint32_t c;
+    uint32_t x;
+    bool subtract;
+};
+constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
+
+// Sizes of the powers from the logarithms: with J = SWEEP_PAIRS, P_(Jw) = floor(c S / x^(4Jw+3))
+// has at most floor(log2(c S / x^3) - 4Jw log2 x) + 1 bits, and none once that logarithm is
+// negative. The
+// margin covers the rounding of the few operations many times over; a bound a limb too large
+// costs a step of zeros.
+struct PowerSizes {
+    PowerSizes(const Series& s, size_t limbs)
+        : limbs(limbs),
+          base(std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3),
+          per_sweep(4 * SWEEP_PAIRS * std::log2(s.x)) {}
+
+    // The sweeps until the power is 0.
+    uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
+    // At least the limbs of the power that sweep w takes.
+    size_t limbs_at(uint32_t w) const {
+        const double log2_power = base - w * per_sweep;
+        return std::min(limbs, static_cast<size_t>(log2_power / 64) + 1);
+    }
+
+    size_t limbs;
+    double base;
+    double per_sweep;
+};
+
+struct Task {
+    uint8_t series;
+    uint32_t first_sweep;
+    uint32_t sweeps;
+    int32_t before;  // the task of the series before this one, or -1
+};
+
+struct SeriesJob {
+    Task tasks[MAX_TASKS];
+    size_t limbs;
+    size_t top;  // limbs of every sum
+};
+
+SeriesJob series_job;
+
+// The tasks in the order they are taken: next, always the series that has had the smallest
+// share of its tasks so far.
+uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], Task* tasks) {
+    uint32_t total[SERIES];
+    uint32_t taken[SERIES] = {};
+    int32_t last[SERIES] = {-1, -1, -1};
+    for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + SWEEPS_PER_TASK - 1) / SWEEPS_PER_TASK;
+    uint32_t count = 0;
+    for (;;) {
+        int next = -1;
+        for (int s = 0; s < SERIES; ++s) {
+            if (taken[s] == total[s]) continue;
+            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
+                next = s;
+            }
+        }
+        if (next < 0) return count;
+        const uint32_t first = taken[next] * SWEEPS_PER_TASK;
+        assert(count < MAX_TASKS);
+        tasks[count] = {static_cast<uint8_t>(next), first,
+                        std::min(SWEEPS_PER_TASK, sweeps[next] - first), last[next]};
+        last[next] = static_cast<int32_t>(count++);
+        ++taken[next];
+    }
+}
+
+// P_0 = floor(S c / x^3): the scale times c x, which may need a limb more than the scale, then
+// divided by x^4.
+void set_up(uint64_t* power, const Series& s, size_t limbs) {
+    std::memcpy(power, working_memory.scale, (limbs + LIMB_PAD) * sizeof(uint64_t));
+    size_t n = trimmed(power, limbs);
+    const uint64_t carry = multiply_limbs(power, n, uint64_t{s.c} * s.x);
+    if (carry != 0) power[n++] = carry;
+    divide_limbs(power, n, uint64_t{s.x} * s.x * s.x * s.x);
+}
+
+template <bool SUBTRACT>
+void run_sweeps(uint32_t index, uint64_t* sum) {
+    const Task& t = series_job.tasks[index];
+    const Series& series = THE_SERIES[t.series];
+    const size_t top = series_job.top;
+    uint64_t* power = working_memory.power[t.series];
+    if (t.first_sweep == 0) set_up(power, series, series_job.limbs);
+    const PowerSizes sizes(series, series_job.limbs);
+    alignas(64) unsigned char room[SWEEPS_PER_TASK * sizeof(Sweep)];
+    auto* sweeps = reinterpret_cast<Sweep*>(room);
+    for (uint32_t i = 0; i < t.sweeps; ++i) {
+        const uint32_t w = t.first_sweep + i;
+        new (&sweeps[i]) Sweep(sweep_divisors(SWEEP_PAIRS * w, series.x), sizes.limbs_at(w));
+    }
+    Sweep& last = sweeps[t.sweeps - 1];
+    team::Progress* before = t.before < 0 ? nullptr : &working_memory.progress[t.before];
+    team::Progress& mine = working_memory.progress[index];
+    uint32_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
+    while (!last.finished) {
+        Sweep& first = sweeps[0];
+        const size_t block_end = first.next > BLOCK_LIMBS ? first.next - BLOCK_LIMBS : 0;
+        bool moved = advance<SUBTRACT>(first, sum, top, power, input, block_end);
+        for (uint32_t i = 1; i < t.sweeps; ++i) {
+            moved |= advance<SUBTRACT>(sweeps[i], sum, top, power, sweeps[i - 1].ready(), 0);
+        }
+        team::publish(mine, last.ready());
+        if (before == nullptr) continue;
+        if (moved) {
+            input = before->ready.load(std::memory_order_acquire);
+        } else {
+            input = team::wait_until(*before, first.next == 0 ? 0 : uint32_t(first.next - 1));
+        }
+    }
+}
+
+void clear_sum(void*, void* memory) { std::memset(memory, 0, series_job.top * sizeof(uint64_t)); }
+
+void run_task(void*, uint32_t index, void* memory) {
+    auto* sum = static_cast<uint64_t*>(memory);
+    if (THE_SERIES[series_job.tasks[index].series].subtract) {
+        run_sweeps<true>(index, sum);
+    } else {
+        run_sweeps<false>(index, sum);
+    }
+}
+
+// A worker's sum into the calling thread's, modulo 2^(64 top).
+void add_sum(void*, void* memory) {
+    const auto* part = static_cast<const uint64_t*>(memory);
+    uint64_t* sum = working_memory.sum;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < series_job.top; ++i) {
+        const u128 t = u128{sum[i]} + part[i] + carry;
+        sum[i] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
     }
 }
 
 }  // namespace
 
-void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g) {
-    for (size_t j = 0; 2 * j + 1 < g; ++j) {
-        limbs[j] = (uint64_t{words[g - 2 * j - 2]} << 32) | words[g - 2 * j - 1];
-    }
-    if (g % 2 != 0) limbs[g / 2] = words[0];
-}
-
-void limbs_to_words(uint32_t* words, const uint64_t* limbs, uint16_t g) {
-    for (size_t j = 0; 2 * j + 1 < g; ++j) {
-        words[g - 2 * j - 2] = static_cast<uint32_t>(limbs[j] >> 32);
-        words[g - 2 * j - 1] = static_cast<uint32_t>(limbs[j]);
-    }
-    if (g % 2 != 0) words[0] = static_cast<uint32_t>(limbs[g / 2]);
-}
-
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {
-    return {nested_divisors<SWEEP_PAIRS / 2>(k, x),
-            nested_divisors<SWEEP_PAIRS / 2>(k + SWEEP_PAIRS / 2, x)};
+    SweepDivisors divisors;
+    for (int i = 0; i < STAGES; ++i) {
+        divisors.stage[i] = stage_divisors<PAIRS_PER_STAGE>(k + i * PAIRS_PER_STAGE, x);
+    }
+    return divisors;
 }
 
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract) {
-    assert(n >= 1 && n + 2 <= sum_limbs);
-    constexpr int J = SWEEP_PAIRS / 2;
+    assert(n >= 1 && n + STAGES <= sum_limbs);
+    Sweep s(divisors, n);
     if (subtract) {
-        sweep_cascade<J, true, HARDWARE_CHAINS>(sum, sum_limbs, power, n, divisors.a, divisors.b);
+        advance<true>(s, sum, sum_limbs, power, 0, 0);
     } else {
-        sweep_cascade<J, false, HARDWARE_CHAINS>(sum, sum_limbs, power, n, divisors.a, divisors.b);
+        advance<false>(s, sum, sum_limbs, power, 0, 0);
     }
 }
 
@@ -273,16 +479,21 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 
 }  // namespace fast
 
-void fast_series() {
+void fast_series(GOOGOL sum, GOOGOL scale) {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;
     const size_t limbs = limbs_for(g);
     assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
-    build_scale(power_limbs, limbs);
-    limbs_to_words(work_buffers.scale, power_limbs, g);
-    std::memset(sum_limbs, 0, sizeof(sum_limbs));
-    series(48, 18, false, work_buffers.scale);
-    series(32, 57, false, work_buffers.scale);
-    series(20, 239, true, work_buffers.scale);
-    limbs_to_words(work_buffers.sum, sum_limbs, g);
+    build_scale(working_memory.scale, limbs);
+    limbs_to_words(scale, working_memory.scale, g);
+
+    uint32_t sweeps[SERIES];
+    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+    series_job.limbs = limbs;
+    series_job.top = limbs + LIMB_PAD;
+    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
+    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
+    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
+               working_memory.sum});
+    limbs_to_words(sum, working_memory.sum, g);
 }

@@ -2,7 +2,9 @@
 // most significant at the lowest address, index G-1 the least significant. Its caller keeps a
 // used length n beside it: the n words at indices G-n to G-1. The word above is index G-n-1; it
 // exists only while n < G. Every primitive works in place, allocates nothing and touches nothing
-// outside its array; each one reads G from GOOGOLLEN.
+// outside its array; each one reads G from GOOGOLLEN. They are the straightforward arithmetic that
+// the fast engine stands in for, defined in the reference library (engine/reference/), which
+// the tests and benchmarks link and the program does not.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -37,10 +41,28 @@ void open_missing_standard_descriptors() {
     }
 }
 
+unsigned processors_of_this_process() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
 }  // namespace
 
+unsigned threads_from(const char* ruva_threads, unsigned processors) {
+    if (ruva_threads != nullptr && *ruva_threads != '\0') {
+        unsigned n = 0;
+        const char* p = ruva_threads;
+        for (; *p >= '0' && *p <= '9' && n <= MAX_THREADS; ++p) n = n * 10 + unsigned(*p - '0');
+        if (*p == '\0' && n >= 1 && n <= MAX_THREADS) return n;
+    }
+    return std::clamp(processors, 1u, MAX_THREADS);
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), start_ns_(monotonic_ns()) {
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT),
+      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())) {
     open_missing_standard_descriptors();
     // The PSP lies at the start of the program's block; its tail area at offset 80h.
     std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
@@ -141,9 +163,52 @@ void LinuxPlatform::terminate(uint8_t exit_code) {
 }
 
 uint32_t LinuxPlatform::read_tick_counter() {
-    // Counted from the program's start on a monotonic clock, so it never returns to 0 at
-    // midnight; like the BIOS counter it is 32 bits wide.
-    return static_cast<uint32_t>(ticks_in(monotonic_ns() - start_ns_));
+    // Free-running like a PC's timer, its phase that of the monotonic clock and not the
+    // program's start, so that the first edge comes half a tick after start on average. It
+    // never returns to 0 at midnight; like the BIOS counter it is 32 bits wide.
+    return static_cast<uint32_t>(ticks_in(monotonic_ns()));
 }
+
+namespace {
+
+struct WorkerStart {
+    WorkerJob job;
+    void* context;
+};
+
+void* run_worker(void* start) {
+    const WorkerStart w = *static_cast<WorkerStart*>(start);
+    std::free(start);
+    w.job(w.context);
+    return nullptr;
+}
+
+}  // namespace
+
+bool LinuxPlatform::start_worker(WorkerJob job, void* context) {
+    if (started_ == workers_.size()) return false;
+    void* start = std::malloc(sizeof(WorkerStart));
+    if (start == nullptr) return false;
+    *static_cast<WorkerStart*>(start) = {job, context};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, run_worker, start) != 0) {
+        std::free(start);
+        return false;
+    }
+    workers_[started_++] = thread;
+    return true;
+}
+
+void LinuxPlatform::join_workers() {
+    for (unsigned i = 0; i < started_; ++i) pthread_join(workers_[i], nullptr);
+    started_ = 0;
+}
+
+void* LinuxPlatform::worker_memory(size_t bytes) {
+    void* memory = nullptr;
+    return posix_memalign(&memory, 64, bytes) == 0 ? memory : nullptr;
+}
+
+void LinuxPlatform::free_worker_memory(void* memory) { std::free(memory); }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The platform of the real program, on Linux.
 #pragma once
 
+#include <pthread.h>
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +36,11 @@ public:
     uint8_t* command_tail() override;
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
+    unsigned thread_count() override { return threads_; }
+    bool start_worker(WorkerJob job, void* context) override;
+    void join_workers() override;
+    void* worker_memory(size_t bytes) override;
+    void free_worker_memory(void* memory) override;
 
 private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
@@ -44,13 +51,19 @@ private:
 
     ParagraphPool pool_;
     bool tail_carried_;
-    uint64_t start_ns_;            // the monotonic clock at start
     bool handle_failed_ = false;   // a write of gathered digits failed
     bool console_failed_ = false;  // a message could not be written to standard output
     // Digits are many small writes: they are gathered here, for one handle at a time.
     Handle pending_handle_ = STDOUT_HANDLE;
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
+    unsigned threads_;
+    unsigned started_ = 0;
+    std::array<pthread_t, MAX_THREADS> workers_{};
 };
+
+// The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
+// otherwise the processors the process may run on (at least 1).
+unsigned threads_from(const char* ruva_threads, unsigned processors);
 
 }  // namespace platform

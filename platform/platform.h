@@ -3,6 +3,7 @@
 // real program, a simulated one in the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -13,6 +14,10 @@ using Handle = uint16_t;   // a DOS file handle; 1 is standard output
 inline constexpr Handle STDOUT_HANDLE = 1;
 inline constexpr uint16_t PARAGRAPH = 16;           // bytes
 inline constexpr uint16_t COMMAND_TAIL_SIZE = 128;  // bytes 80h to FFh of the PSP
+inline constexpr unsigned MAX_THREADS = 256;        // threads of one computation, at most
+
+// A worker's whole job: it touches no run variable and calls no service but its own memory.
+using WorkerJob = void (*)(void* context);
 
 class Platform {
 public:
@@ -53,6 +58,17 @@ public:
     // reads back as after it was loaded with a value (the former flags are then restored).
     virtual uint16_t push_sp(uint16_t sp) = 0;
     virtual uint16_t load_flags(uint16_t flags) = 0;
+
+    // The threads the computation may use, the calling one included: 1 to MAX_THREADS.
+    virtual unsigned thread_count() = 0;
+    // Runs job(context) on a new thread; false when no thread could be had.
+    virtual bool start_worker(WorkerJob job, void* context) = 0;
+    // Waits until every worker started has ended its job.
+    virtual void join_workers() = 0;
+    // Working memory of one worker, outside the memory of the blocks: bytes aligned to 64, or
+    // nullptr when refused. Given back with free_worker_memory.
+    virtual void* worker_memory(size_t bytes) = 0;
+    virtual void free_worker_memory(void* memory) = 0;
 };
 
 // The platform the program runs on: main installs the Linux one, a test its own.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/series.h"
+#include "engine/reference/series.h"
 #include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

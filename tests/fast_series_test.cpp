@@ -16,8 +16,11 @@
 #include "engine/calcpi.h"
 #include "engine/chop.h"
 #include "engine/fast_chop.h"
-#include "engine/series.h"
+#include "engine/reference/chop.h"
+#include "engine/reference/series.h"
+#include "engine/working_memory.h"
 #include "support/oracle.h"
+#include "support/simulated_platform.h"
 
 namespace {
 
@@ -54,14 +57,16 @@ void to_limbs(const mpz_class& value, uint64_t* limbs, size_t n) {
     ASSERT_LE(written, n);
 }
 
-// Four cleared work buffers at a digit count, as CALCPI has them when the series starts.
+// Four cleared work buffers at a digit count, as CALCPI has them when the series starts, on a
+// platform that gives the computation three threads.
 struct Work {
-    explicit Work(uint32_t digits) {
+    explicit Work(uint32_t digits) : host(3) {
         DIGITS = digits;
         CALCGOOGOLLEN();
         for (std::vector<uint32_t>* b : {&sum, &term, &power, &scale}) b->assign(GOOGOLLEN, 0);
         work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
     }
+    sim::Installed host;
     std::vector<uint32_t> sum, term, power, scale;
 };
 
@@ -128,7 +133,7 @@ TEST(FastSeries, LeavesTheSameWordsAsThePlainSeries) {
     }
 }
 
-// --- the sweep of four pairs -----------------------------------------------------------------
+// --- the sweep of eight pairs ----------------------------------------------------------------
 
 struct SweepCase {
     uint32_t x;
@@ -156,7 +161,7 @@ mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
 
 // Both ways: added over a sum whose limbs just above the value are all ones, so that the
 // carry goes up through them; taken away from a sum whose limbs there are zeros.
-TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
+TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
     const SweepCase& c = GetParam();
     std::mt19937_64 rng(c.k * 131 + c.n * 7 + c.x);
     const mpz_class p = sweep_power(c, rng);
@@ -165,7 +170,7 @@ TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
     const mpz_class x4 = power_of(c.x, 4);
     mpz_class terms = 0;
     mpz_class pj = p;
-    for (uint32_t j = 0; j < 4; ++j) {
+    for (uint32_t j = 0; j < fast::SWEEP_PAIRS; ++j) {
         const uint64_t a = 4 * uint64_t{c.k + j} + 1;
         const uint64_t b = a + 2;
         terms += pj * mpz_class(static_cast<unsigned long>(b * c.x * c.x - a)) /
@@ -186,15 +191,17 @@ TEST_P(Sweep, FoldsTheFourTermsAndLeavesTheFourthNextPower) {
         }
         std::vector<uint64_t> sum(limbs);
         to_limbs(start, sum.data(), limbs);
-        std::vector<uint64_t> power(n + 4, 0x5A5A5A5A5A5A5A5Au);
+        std::vector<uint64_t> power(n + fast::STAGES + 2, 0x5A5A5A5A5A5A5A5Au);
         to_limbs(p, power.data(), n);
 
         fast::sweep_pairs(sum.data(), limbs, power.data(), n, divisors, subtract);
 
         const mpz_class want = subtract ? mpz_class(start - terms) : mpz_class(start + terms);
         EXPECT_EQ(from_limbs(sum.data(), limbs), want);
-        EXPECT_EQ(from_limbs(power.data(), n + 1), pj);
-        for (size_t i = n + 1; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
+        // The stages above write zeros over the limbs above the power, and nothing higher.
+        const size_t written = n + fast::STAGES - 1;
+        EXPECT_EQ(from_limbs(power.data(), written), pj);
+        for (size_t i = written; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }
 
@@ -285,10 +292,11 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
     }
 }
 
-// GOOGOLs of many widths with garbage above the used length and a chosen number of zero words
-// on top of the used words, so that both the usual path and the one the first division leaves
-// with zeros still on top are taken; the value 0 among them.
+// GOOGOLs of many widths with garbage above the used length and up to two zero words on top of
+// the used words, the most the division loop trims in one division (with two, a small top word
+// leaves a zero word on top after the first division); the value 0 among them, on four threads.
 TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
+    const sim::Installed host(4);
     std::mt19937_64 rng(314);
     const auto pick = [&](uint64_t lo, uint64_t hi) {
         return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
@@ -297,7 +305,7 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
         const auto g = static_cast<uint16_t>(i < 8 ? i + 1 : i == 399 ? 16384 : pick(1, 400));
         const auto n = static_cast<uint16_t>(i % 3 == 0 ? g : pick(1, g));
         const auto zeros =
-            static_cast<uint16_t>(std::min<uint64_t>(n, i % 7 == 0 ? n : pick(0, 4)));
+            static_cast<uint16_t>(std::min<uint64_t>(n, i % 7 == 0 && n <= 2 ? n : pick(0, 2)));
         GOOGOLLEN = g;
         std::vector<uint32_t> value(g);
         for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
@@ -308,7 +316,8 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
             } else if (i % 5 == 0) {
                 w = 0xFFFFFFFFu;
             } else if (i % 11 == 0) {
-                w = j % 2 == 0 ? 0u : 0xFFFFFFFFu;
+                w = (j - zeros) % 2 == 0 ? 0xFFFFFFFFu
+                                         : 0u;  // the top word below the zeros is not 0
             }
         }
         SCOPED_TRACE(::testing::Message() << "G " << g << " n " << n << " zeros " << zeros);

@@ -100,9 +100,49 @@ TEST(Estimate, TrialSizesAreTheSpeedCountScaledBy300And250Over1090) {
         SCOPED_TRACE(testing::Message() << c.count << (c.first ? " first" : " second"));
         Guess g;
         g.script.speed(c.count);
+        DIGITS = 4000000;  // above every size here: the first count runs its whole tick
         EXPECT_EQ(TESTDIGITS(c.first), c.size);
         EXPECT_EQ(g.p.tick_readings, g.script.length());  // a fresh measurement at every call
     }
+}
+
+// The first count settles only whether the first trial size passes the request: once the count
+// so far gives a size above DIGITS, the loop stops with the decision a whole tick's count would
+// have given. A request the size may still reach, and the second count, run the whole tick.
+TEST(Estimate, TheFirstCountStopsOnceTheTrialSizeIsSureToPassTheRequest) {
+    struct Case {
+        const char* name;
+        uint32_t d, passes, wait;
+        uint32_t counted;  // the passes the program makes before it stops
+    };
+    const Case cases[] = {
+        // 3637 passes give a size of 1001 = D + 1; 3636 give 1000.
+        {"a request far below the first trial size", 1000, 18000, 0, 3637},
+        {"the smallest request", 8, 18000, 0, 33},
+        // 18000 passes give 4954 = D + 1: the count settles it at the tick's last pass.
+        {"one below the first trial size", 4953, 18000, 0, 18000},
+        {"the request equals the first trial size", 4954, 18000, 0, 18000},
+        {"a tick that ends long before", 157822, 18000, 0, 18000},
+        {"a count past the request after a long wait", 5000, 600000, 250, 18171},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool whole_tick_estimates = uint64_t{c.passes} * 300 / 1090 <= c.d;
+        Guess g;
+        g.script.speed(c.passes, c.wait, c.counted);
+        if (whole_tick_estimates) g.script.computation(40).speed(18000).computation(28);
+        g.run(c.d);
+        EXPECT_EQ(g.p.tick_readings, g.script.length());
+        EXPECT_EQ(g.script.computations().size(), whole_tick_estimates ? 2u : 0u);
+        EXPECT_EQ(g.p.console.empty(), !whole_tick_estimates);
+        EXPECT_EQ(DIGITS, c.d);
+    }
+    // The second count, whatever size it gives, measures its whole tick.
+    Guess g;
+    g.script.speed(18000).computation(40).speed(600000);
+    g.run(5000);
+    EXPECT_EQ(g.p.tick_readings, g.script.length());
+    EXPECT_EQ(g.p.console, kPrompt + kCleared);  // N2 = 137614 is larger than N1
 }
 
 TEST(Mult64bit, IsTheProductModulo2To64) {
@@ -263,7 +303,8 @@ TEST(EstimateInAWholeRun, ThePromptOfTheRealComputationStartsACleanLine) {
         SCOPED_TRACE(c.name);
         sim::SimulatedPlatform p;
         sim::TickScript script;
-        script.speed(c.count1);
+        // Without an estimate the count stops at 18171 passes, where it gives a size of 5001.
+        script.speed(c.count1, 0, c.count2 == 0 ? 18171 : UINT32_MAX);
         if (c.count2 != 0) script.computation(c.t1).speed(c.count2).computation(c.t2);
         script.computation(1092);
         script.attach(p);
@@ -327,7 +368,7 @@ std::vector<Instruction> disassembly_of_tickcount() {
     bool inside = false;
     while (std::getline(lines, line)) {
         if (!inside) {
-            inside = line.ends_with(" <TICKCOUNT()>:");
+            inside = line.ends_with(" <TICKCOUNT(unsigned int)>:");
             continue;
         }
         // "  4c:<TAB>imul   %rsi,%rax"; the blank line after the function ends it.

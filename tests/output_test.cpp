@@ -81,6 +81,7 @@ TEST_P(Chop, DividesTheSumIntoChunksFromTheLastIndexUpToTheTop) {
     mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
     const auto count = static_cast<uint16_t>((c.digits + 8) / 9 + 1);
     std::vector<uint32_t> chunks(count, 0xDEADBEEFu);
+    const sim::Installed host(4);
 
     const uint16_t top = CHOPGOOGOL(count, GOOGOLLEN, value.data(), chunks.data());
 

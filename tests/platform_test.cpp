@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -264,12 +266,63 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-TEST(LinuxPlatform, TheTickCounterStartsWithTheProgram) {
+uint64_t monotonic_ticks() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return platform::ticks_in(static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u +
+                              static_cast<uint64_t>(ts.tv_nsec));
+}
+
+TEST(LinuxPlatform, TheTickCounterRunsFreeInThePhaseOfTheMonotonicClock) {
+    // Read between two readings of the clock, the counter lies between their tick counts: it
+    // counts from the clock's origin, not from the program's start.
+    const uint64_t before = monotonic_ticks();
     auto p = linux_platform();
-    const uint32_t first = p->read_tick_counter();
-    // A count from the clock's own origin or from midnight would be far larger.
-    EXPECT_LT(first, 91u) << "more than five seconds after start";
-    EXPECT_GE(p->read_tick_counter(), first);
+    const uint32_t reading = p->read_tick_counter();
+    const uint64_t after = monotonic_ticks();
+    EXPECT_GE(reading, static_cast<uint32_t>(before));
+    EXPECT_LE(reading, static_cast<uint32_t>(after));
+    // A platform made later reads the same counter, not one of its own.
+    auto later = linux_platform();
+    EXPECT_GE(later->read_tick_counter(), reading);
+    EXPECT_LE(later->read_tick_counter(), static_cast<uint32_t>(monotonic_ticks()));
+}
+
+TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
+    struct Case {
+        const char* ruva_threads;
+        unsigned processors;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {nullptr, 15, 15},    {nullptr, 1, 1},       {nullptr, 0, 1},
+        {nullptr, 1024, 256}, {"1", 15, 1},          {"4", 15, 4},
+        {"256", 2, 256},      {"016", 2, 16},        {"", 6, 6},
+        {"0", 6, 6},          {"257", 6, 6},         {"-3", 6, 6},
+        {"4x", 6, 6},         {" 4", 6, 6},          {"4 ", 6, 6},
+        {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors), c.threads)
+            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+    }
+}
+
+TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
+    auto p = linux_platform();
+    std::atomic<int> done{0};
+    constexpr int kWorkers = 5;
+    for (int i = 0; i < kWorkers; ++i) {
+        ASSERT_TRUE(p->start_worker(
+            [](void* context) { ++*static_cast<std::atomic<int>*>(context); }, &done));
+    }
+    p->join_workers();
+    EXPECT_EQ(done.load(), kWorkers);
+    void* memory = p->worker_memory(100000);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 64, 0u);
+    std::memset(memory, 0, 100000);
+    p->free_worker_memory(memory);
 }
 
 TEST(LinuxPlatform, TheHostPassesTheVersionAndBothProcessorTests) {

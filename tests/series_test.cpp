@@ -1,5 +1,5 @@
 // The three series against an independent GMP evaluation of the same nested floors.
-#include "engine/series.h"
+#include "engine/reference/series.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "core/runvars.h"
 #include "engine/calcpi.h"
 #include "support/oracle.h"
+#include "support/simulated_platform.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Digits, SeriesSumByDigits, testing::ValuesIn(sum_cases(
 TEST(SeriesSum, EveryCountUpTo2000ExceedsPiByTheKnownMargin) {
     mpz_class least_excess = -1;
     mpz_class greatest_excess = -1;
+    const sim::Installed host(2);
     for (uint32_t d = 5; d <= 2000; ++d) {
         OwnedBuffers b(d);
         RUVA();
@@ -146,6 +148,7 @@ TEST(SeriesSum, SmallCountsGiveTheirKnownSums) {
         {10, "314159293573"},
         {15, "31415926535916852"},
     };
+    const sim::Installed host(2);
     for (const auto& c : cases) {
         OwnedBuffers b(c.digits);
         RUVA();

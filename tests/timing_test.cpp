@@ -96,8 +96,9 @@ TEST(RealDuration, AWholeRunEndsWithTheTicksOfItsComputation) {
         SCOPED_TRACE(c.shown);
         sim::SimulatedPlatform p;
         sim::TickScript script;
-        // A speed count for which no estimate is made at any accepted count.
-        script.speed(600000).at(c.start).computation(c.elapsed);
+        // A speed count for which no estimate is made at any accepted count; the count stops
+        // at 367 passes, which already give a first trial size of 101.
+        script.speed(600000, 0, 367).at(c.start).computation(c.elapsed);
         script.attach(p);
         p.set_command_line({"100", "pi.txt"});
         ASSERT_EQ(sim::run(p), 0);

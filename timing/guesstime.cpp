@@ -1,5 +1,7 @@
 #include "timing/guesstime.h"
 
+#include <algorithm>
+
 #include "core/runvars.h"
 #include "engine/calcpi.h"
 #include "platform/platform.h"
@@ -18,7 +20,7 @@ inline void opaque(T& value) {
 
 }  // namespace
 
-uint32_t TICKCOUNT() {
+uint32_t TICKCOUNT(uint32_t enough) {
     platform::Platform& dos = platform::current();
     const uint32_t first = dos.read_tick_counter();
     while (dos.read_tick_counter() == first) {
@@ -37,13 +39,17 @@ uint32_t TICKCOUNT() {
         count += MAGIC;
         opaque(count);
         count -= MAGIC;
-    } while (dos.read_tick_counter() == measuring);
+    } while (dos.read_tick_counter() == measuring && count < enough);
     return count;
 }
 
 uint32_t TESTDIGITS(bool first) {
     const uint32_t k = first ? 300 : 250;
-    return static_cast<uint32_t>(uint64_t{TICKCOUNT()} * k / 1090);
+    // floor(count * 300 / 1090) > DIGITS once count * 300 >= (DIGITS + 1) * 1090.
+    const uint64_t past_digits = ((uint64_t{DIGITS} + 1) * 1090 + 299) / 300;
+    const uint32_t enough =
+        first ? static_cast<uint32_t>(std::min<uint64_t>(past_digits, UINT32_MAX)) : UINT32_MAX;
+    return static_cast<uint32_t>(uint64_t{TICKCOUNT(enough)} * k / 1090);
 }
 
 uint64_t MULT64BIT(uint64_t value, uint32_t factor) {

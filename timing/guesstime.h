@@ -10,11 +10,14 @@ inline constexpr auto ESTIMATEPROMPT = dos_message<"Calcul du temps estimé...">
 // of the clean line.
 inline constexpr auto ESTIMATECLEAR = dos_message<"\r                         \r">();
 
-// Passes of the fixed speed loop completed within one timer tick.
-uint32_t TICKCOUNT();
+// Passes of the fixed speed loop completed within one timer tick; or `enough`, when that many
+// passes are through before the tick is over.
+uint32_t TICKCOUNT(uint32_t enough = UINT32_MAX);
 
 // The size N of a trial, from a fresh speed count: count * 300 / 1090 for the first trial,
-// count * 250 / 1090 for the second. A trial runs with N - 4 decimals.
+// count * 250 / 1090 for the second. A trial runs with N - 4 decimals. The first trial's size
+// matters only as far as whether DIGITS reaches it, so its count stops as soon as the size is
+// certain to pass DIGITS: the size it then gives passes DIGITS as the whole tick's would.
 uint32_t TESTDIGITS(bool first);
 
 // value * factor modulo 2^64.

@@ -162,6 +162,53 @@ uint16_t SimulatedPlatform::load_flags(uint16_t flags) {
     return flags;
 }
 
+namespace {
+
+bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
+    return at && (index == *at || (from_then && index > *at));
+}
+
+}  // namespace
+
+bool SimulatedPlatform::start_worker(platform::WorkerJob job, void* context) {
+    if (refused(fail_worker_start_at, fail_every_worker_from_then, worker_start_requests++)) {
+        note("start worker refused");
+        return false;
+    }
+    note("start worker");
+    workers_.emplace_back([this, job, context] {
+        job(context);
+        ++workers_running_;
+    });
+    return true;
+}
+
+void SimulatedPlatform::join_workers() {
+    note("join workers");
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+    workers_run = workers_running_.load();
+}
+
+void* SimulatedPlatform::worker_memory(size_t bytes) {
+    if (refused(fail_worker_memory_at, fail_every_worker_from_then, worker_memory_requests++)) {
+        note("worker memory " + std::to_string(bytes) + " refused");
+        return nullptr;
+    }
+    note("worker memory " + std::to_string(bytes));
+    ++worker_memory_held;
+    // Filled with a pattern, so that memory the engine forgets to clear shows in its result.
+    void* memory = ::operator new (bytes, std::align_val_t{64});
+    std::memset(memory, 0xA5, bytes);
+    return memory;
+}
+
+void SimulatedPlatform::free_worker_memory(void* memory) {
+    note("free worker memory");
+    --worker_memory_held;
+    ::operator delete (memory, std::align_val_t{64});
+}
+
 uint8_t run(SimulatedPlatform& p) {
     platform::install(p);
     try {

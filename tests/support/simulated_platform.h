@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -49,6 +51,13 @@ public:
     std::optional<uint32_t> fail_flush_at;
     // Keep `events`: off by default, since a run reads the tick counter a million times.
     bool keep_events = false;
+    // The threads a computation may use; workers run on real threads. The start of the worker
+    // of this index (0 for the first started in the run), or the memory request of this index,
+    // is refused, and so is every later one when the _from_then flag is set.
+    unsigned threads = 1;
+    std::optional<uint32_t> fail_worker_start_at;
+    std::optional<uint32_t> fail_worker_memory_at;
+    bool fail_every_worker_from_then = false;
 
     // The command tail from the words after the program name, as the Linux platform builds it.
     void set_command_line(const std::vector<std::string_view>& words);
@@ -63,6 +72,10 @@ public:
     uint32_t allocation_requests = 0;
     uint32_t tick_readings = 0;
     uint32_t flushes = 0;
+    uint32_t worker_start_requests = 0;
+    uint32_t worker_memory_requests = 0;
+    uint32_t workers_run = 0;        // workers that were started and ran their job
+    int32_t worker_memory_held = 0;  // blocks of worker memory not given back
     std::optional<uint8_t> exit_code;
     // What the run asked of its system, in order, while keep_events is set:
     //   "print <bytes>"      console output; consecutive prints make one event
@@ -72,7 +85,10 @@ public:
     //   "allocate <paragraphs> at <segment>", or "allocate <paragraphs> refused"
     //   "free <segment>"     "resize <segment> to <paragraphs>"
     //   "tick"               "exit <code>"
-    // Segments are four hexadecimal digits.
+    //   "worker memory <bytes>" or "worker memory <bytes> refused", "free worker memory"
+    //   "start worker"       or "start worker refused", "join workers"
+    // Segments are four hexadecimal digits. The program asks for workers and their memory from
+    // its own thread only; what the workers do on theirs is not an event.
     std::vector<std::string> events;
     platform::ParagraphPool& pool() { return pool_; }
     // What was written to the named file.
@@ -96,6 +112,11 @@ public:
     uint8_t* command_tail() override { return tail_carried_ ? tail_.get() : nullptr; }
     uint16_t push_sp(uint16_t sp) override;
     uint16_t load_flags(uint16_t flags) override;
+    unsigned thread_count() override { return threads; }
+    bool start_worker(platform::WorkerJob job, void* context) override;
+    void join_workers() override;
+    void* worker_memory(size_t bytes) override;
+    void free_worker_memory(void* memory) override;
 
 private:
     void note(std::string event);
@@ -111,6 +132,18 @@ private:
     uint32_t writes_ = 0;
     uint64_t file_bytes_ = 0;
     bool write_failed_ = false;
+    std::vector<std::thread> workers_;
+    std::atomic<uint32_t> workers_running_{0};
+};
+
+// A simulated platform installed for the life of the object, for tests that call the engine's
+// stages directly, with the number of threads the computation may use.
+struct Installed {
+    explicit Installed(unsigned threads = 1) {
+        platform.threads = threads;
+        platform::install(platform);
+    }
+    SimulatedPlatform platform;
 };
 
 // Installs the platform, runs START to its end and gives the exit code.

@@ -5,6 +5,7 @@
 // size of every trial the program ran.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -31,8 +32,10 @@ public:
 
     // A speed measurement that completes `passes` passes (at least 1): the counter reads its
     // value `wait` more times, steps by one, and steps again at the reading of the last pass.
-    TickScript& speed(uint32_t passes, uint32_t wait = 0) {
-        add({Kind::speed, now_, passes, wait, wait + 2 + passes});
+    // A program that stops counting after `stop` passes, before the tick is over, reads the
+    // counter once a pass up to there and no more.
+    TickScript& speed(uint32_t passes, uint32_t wait = 0, uint32_t stop = UINT32_MAX) {
+        add({Kind::speed, now_, passes, wait, wait + 2 + std::min(passes, stop)});
         now_ += 2;
         return *this;
     }

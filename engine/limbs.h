@@ -1,5 +1,5 @@
-// Division of a two-limb value by a one-limb divisor that stays the same for a whole pass: the
-// step of the fast series and of the fast conversion. A limb is 64 bits. Two ways of making
+// Limbs, the 64-bit digits of the fast series and the fast conversion, and the division of a
+// two-limb value by a one-limb divisor that stays the same for a whole pass. Two ways of making
 // the step are given, so that a pass can keep several independent chains of steps going on
 // both the multiplier and the hardware divider at once:
 //   - the reciprocal method (Moller and Granlund, "Improved division by invariant integers"):
@@ -11,11 +11,38 @@
 
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace fast {
 
 __extension__ typedef unsigned __int128 u128;
+
+// Limb arrays are least significant limb first. Word i of a GOOGOL of G words belongs to limb
+// (G - 1 - i) / 2, as its high half when G - 1 - i is odd.
+inline constexpr size_t MAX_LIMBS = 8192;  // a GOOGOL of 16384 words
+inline size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
+
+inline void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g) {
+    for (size_t j = 0; 2 * j + 1 < g; ++j) {
+        limbs[j] = (uint64_t{words[g - 2 * j - 2]} << 32) | words[g - 2 * j - 1];
+    }
+    if (g % 2 != 0) limbs[g / 2] = words[0];
+}
+
+inline void limbs_to_words(uint32_t* words, const uint64_t* limbs, uint16_t g) {
+    for (size_t j = 0; 2 * j + 1 < g; ++j) {
+        words[g - 2 * j - 2] = static_cast<uint32_t>(limbs[j] >> 32);
+        words[g - 2 * j - 1] = static_cast<uint32_t>(limbs[j]);
+    }
+    if (g % 2 != 0) words[0] = static_cast<uint32_t>(limbs[g / 2]);
+}
+
+// n less the zero limbs on top.
+inline size_t trimmed(const uint64_t* limbs, size_t n) {
+    while (n > 0 && limbs[n - 1] == 0) --n;
+    return n;
+}
 
 // A divisor d != 0 made ready for the reciprocal method: dn = d << shift has its top bit set,
 // v = floor((2^128 - 1) / dn) - 2^64, and low = 2^shift - 1 masks the bits of a limb that a

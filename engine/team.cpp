@@ -1,0 +1,102 @@
+#include "engine/team.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/platform.h"
+
+namespace team {
+
+namespace {
+
+// About a fifth of a millisecond of spinning before a waiting thread sleeps.
+constexpr int SPINS = 4096;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+struct Shared {
+    const Job* job;
+    std::atomic<uint32_t> next_task{0};
+};
+
+struct Member {
+    Shared* shared;
+    void* memory;
+};
+
+void take_tasks(Shared& shared, void* memory) {
+    const Job& job = *shared.job;
+    if (job.begin != nullptr) job.begin(job.context, memory);
+    for (;;) {
+        const uint32_t task = shared.next_task.fetch_add(1, std::memory_order_relaxed);
+        if (task >= job.tasks) return;
+        job.run(job.context, task, memory);
+    }
+}
+
+void worker(void* member) {
+    const Member& m = *static_cast<Member*>(member);
+    take_tasks(*m.shared, m.memory);
+}
+
+}  // namespace
+
+void reset(Progress& p) {
+    p.ready.store(NOTHING_READY, std::memory_order_relaxed);
+    p.waiting.store(0, std::memory_order_relaxed);
+}
+
+void publish(Progress& p, uint32_t ready) {
+    p.ready.store(ready, std::memory_order_seq_cst);
+    if (p.waiting.load(std::memory_order_seq_cst) != 0) p.ready.notify_all();
+}
+
+uint32_t wait_until(Progress& p, uint32_t needed) {
+    for (int spin = 0; spin < SPINS; ++spin) {
+        const uint32_t ready = p.ready.load(std::memory_order_acquire);
+        if (ready <= needed) return ready;
+        relax();
+    }
+    for (;;) {
+        p.waiting.store(1, std::memory_order_seq_cst);
+        const uint32_t ready = p.ready.load(std::memory_order_seq_cst);
+        if (ready <= needed) {
+            p.waiting.store(0, std::memory_order_relaxed);
+            return ready;
+        }
+        p.ready.wait(ready, std::memory_order_acquire);
+    }
+}
+
+void run(const Job& job) {
+    platform::Platform& dos = platform::current();
+    Shared shared{&job};
+    static std::array<Member, platform::MAX_THREADS> members;
+    const unsigned wanted =
+        std::min<unsigned>(dos.thread_count(), std::max<uint32_t>(job.tasks, 1));
+    unsigned workers = 0;
+    for (; workers + 1 < wanted; ++workers) {
+        void* memory = nullptr;
+        if (job.memory_bytes != 0) {
+            memory = dos.worker_memory(job.memory_bytes);
+            if (memory == nullptr) break;
+        }
+        members[workers] = {&shared, memory};
+        if (!dos.start_worker(worker, &members[workers])) {
+            if (memory != nullptr) dos.free_worker_memory(memory);
+            break;
+        }
+    }
+    take_tasks(shared, job.own_memory);
+    if (workers > 0) dos.join_workers();
+    for (unsigned i = 0; i < workers; ++i) {
+        if (job.end != nullptr) job.end(job.context, members[i].memory);
+        if (members[i].memory != nullptr) dos.free_worker_memory(members[i].memory);
+    }
+}
+
+}  // namespace team

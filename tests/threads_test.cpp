@@ -1,0 +1,130 @@
+// The computation on several threads: the same digit text at every thread count, on the screen
+// and in a file, and the same text again when the platform refuses workers or their memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/binary.h"
+#include "support/oracle.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+struct Outputs {
+    std::string console_to_file;  // the dialogue of a run that writes a file
+    std::string file;
+    std::string console;  // a run to the screen: dialogue and digits
+};
+
+Outputs run_on(unsigned threads, uint32_t digits) {
+    const std::string count = std::to_string(digits);
+    Outputs out;
+    sim::SimulatedPlatform to_file;
+    to_file.threads = threads;
+    to_file.set_command_line({count, "pi.txt"});
+    EXPECT_EQ(sim::run(to_file), 0);
+    EXPECT_EQ(to_file.worker_memory_held, 0);
+    out.console_to_file = to_file.console;
+    out.file = to_file.files.count("pi.txt") != 0 ? to_file.file("pi.txt") : "";
+
+    sim::SimulatedPlatform to_screen;
+    to_screen.threads = threads;
+    to_screen.set_command_line({count});
+    EXPECT_EQ(sim::run(to_screen), 0);
+    EXPECT_EQ(to_screen.worker_memory_held, 0);
+    out.console = to_screen.console;
+    return out;
+}
+
+class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
+
+// The sizes: the smallest, the edges of a group and of a line, a chunk, the first pair past
+// k = 16384 of each series (82267, 115076, 155876) and the largest.
+TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
+    const uint32_t digits = GetParam();
+    const std::string expected = oracle::digit_text(oracle::series_sum(digits));
+    const Outputs one = run_on(1, digits);
+    ASSERT_EQ(one.file, expected);
+    ASSERT_NE(one.console.find(expected), std::string::npos);
+    for (const unsigned threads : {2u, 3u, 5u, 8u, 16u, 64u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Outputs many = run_on(threads, digits);
+        EXPECT_EQ(many.file, one.file);
+        EXPECT_EQ(many.console_to_file, one.console_to_file);
+        EXPECT_EQ(many.console, one.console);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
+                         ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 4999u,
+                                           82267u, 115076u, 155876u, 157822u),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
+    sim::SimulatedPlatform p;
+    p.threads = 1;
+    p.set_command_line({"20000", "pi.txt"});
+    ASSERT_EQ(sim::run(p), 0);
+    EXPECT_EQ(p.worker_start_requests, 0u);
+    EXPECT_EQ(p.worker_memory_requests, 0u);
+    EXPECT_EQ(p.file("pi.txt"), oracle::digit_text(oracle::series_sum(20000)));
+}
+
+// A worker that cannot be started, or whose memory is refused, is one worker fewer: at every
+// request of the run, alone or with every later one, the run writes the same bytes and no
+// worker memory is left behind.
+TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
+    constexpr uint32_t kDigits = 20000;
+    const std::string expected = oracle::digit_text(oracle::series_sum(kDigits));
+    sim::SimulatedPlatform whole;
+    whole.threads = 4;
+    whole.set_command_line({"20000", "pi.txt"});
+    ASSERT_EQ(sim::run(whole), 0);
+    ASSERT_EQ(whole.file("pi.txt"), expected);
+    // The series and the conversion each start three workers; the series' have memory.
+    ASSERT_EQ(whole.worker_start_requests, 6u);
+    ASSERT_EQ(whole.worker_memory_requests, 3u);
+
+    enum class Refused { start, memory };
+    for (const Refused what : {Refused::start, Refused::memory}) {
+        const uint32_t requests =
+            what == Refused::start ? whole.worker_start_requests : whole.worker_memory_requests;
+        for (const bool from_then : {false, true}) {
+            for (uint32_t at = 0; at < requests; ++at) {
+                SCOPED_TRACE(testing::Message()
+                             << (what == Refused::start ? "start " : "memory ") << at
+                             << (from_then ? " and every later one" : " alone"));
+                sim::SimulatedPlatform p;
+                p.threads = 4;
+                (what == Refused::start ? p.fail_worker_start_at : p.fail_worker_memory_at) = at;
+                p.fail_every_worker_from_then = from_then;
+                p.set_command_line({"20000", "pi.txt"});
+                ASSERT_EQ(sim::run(p), 0);
+                EXPECT_EQ(p.file("pi.txt"), expected);
+                EXPECT_EQ(p.console, whole.console);
+                EXPECT_EQ(p.worker_memory_held, 0);
+                const uint32_t asked =
+                    what == Refused::start ? p.worker_start_requests : p.worker_memory_requests;
+                EXPECT_GT(asked, at);  // the refusal was met
+            }
+        }
+    }
+}
+
+// The built program, with the thread count from its environment.
+TEST(Threads, TheBinaryWritesTheSameFileForEveryRuvaThreads) {
+    const std::string expected = oracle::digit_text(oracle::series_sum(30000));
+    for (const char* value : {"1", "2", "7", "64", "256", "0", "many", ""}) {
+        SCOPED_TRACE(testing::Message() << "RUVA_THREADS=" << value);
+        ASSERT_EQ(::setenv("RUVA_THREADS", value, 1), 0);
+        e2e::TempDir dir;
+        const e2e::Outcome o = e2e::run(dir.path(), {"30000", "pi.txt"});
+        ::unsetenv("RUVA_THREADS");
+        EXPECT_EQ(o.exit_code, 0);
+        EXPECT_EQ(dir.read("pi.txt"), expected);
+    }
+}
+
+}  // namespace
