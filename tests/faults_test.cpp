@@ -73,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, AllocationFaults,
 
 // --- write faults ------------------------------------------------------------------------------
 //
-// A run at 100 decimals, to a file or to the screen, with one fault put at one point. Each kind of
-// fault is tried at every point in turn, from the first on, until the run completes because no
-// point is left: every write of one byte or more for an I/O error or a short write, every byte
-// count for a full disk, every flush for a failed flush. A run that meets its fault ends at once
-// with the write error and exit code 255, leaving on its channel exactly the bytes that went out
-// before the fault, and having made no write after it.
+// A run to a file or to the screen with one fault put at one point. Each kind of fault is tried at
+// every point in turn, from the first on, until the run completes because no point is left: every
+// write of one byte or more for an I/O error or a short write, every byte count for a full disk,
+// every flush for a failed flush. A run that meets its fault ends at once with the write error and
+// exit code 255, leaving on its channel exactly the bytes that went out before the fault, and
+// having made no write after it.
 
 // The writes of one byte or more at 100 decimals: the head; the 101 decimals cut at the ends of
 // the chunks (after 2, then every 9) and of the groups (every 5), 29 cuts in all since 20 and 65
@@ -99,6 +99,11 @@ size_t sum_of(const std::vector<uint16_t>& counts, size_t n) {
     return std::accumulate(counts.begin(), counts.begin() + static_cast<ptrdiff_t>(n), size_t{0});
 }
 
+uint32_t writes_with_bytes(const std::vector<uint16_t>& counts) {
+    return static_cast<uint32_t>(
+        std::count_if(counts.begin(), counts.end(), [](uint16_t n) { return n > 0; }));
+}
+
 // The place in `counts` of the write of one byte or more of that index.
 size_t place_of_write(const std::vector<uint16_t>& counts, uint32_t index) {
     size_t at = 0;
@@ -111,67 +116,93 @@ size_t place_of_write(const std::vector<uint16_t>& counts, uint32_t index) {
 struct WriteFaultKind {
     const char* name;
     void (*inject)(sim::SimulatedPlatform& p, uint32_t point);
-    uint32_t points;  // in a run at 100 decimals
-    bool screen;      // met by the screen as well as by a file
+    // The points of a run, from the same run without the fault.
+    uint32_t (*points)(const sim::SimulatedPlatform& clean);
+    bool screen;  // met by the screen as well as by a file
     Stop (*stop)(const std::vector<uint16_t>& clean, uint32_t point);
 };
 
-const WriteFaultKind kWriteFaultKinds[] = {
-    {"IOError", [](sim::SimulatedPlatform& p, uint32_t i) { p.fail_write_at = i; }, kWritesAt100,
-     true,
-     [](const std::vector<uint16_t>& clean, uint32_t i) {
-         const size_t at = place_of_write(clean, i);
-         return Stop{at + 1, sum_of(clean, at), false};
-     }},
-    {"ShortWrite", [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_at = i; },
-     kWritesAt100, true,
-     [](const std::vector<uint16_t>& clean, uint32_t i) {
-         const size_t at = place_of_write(clean, i);
-         return Stop{at + 1, sum_of(clean, at) + clean[at] / 2, false};
-     }},
-    {"FullDisk", [](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; }, kBytesAt100,
-     false,
-     [](const std::vector<uint16_t>& clean, uint32_t k) {
-         // The write that finds the disk full is the one that would take the text past k bytes.
-         size_t at = 0;
-         while (sum_of(clean, at + 1) <= k) ++at;
-         return Stop{at + 1, size_t{k}, false};
-     }},
-    {"FailedFlush", [](sim::SimulatedPlatform& p, uint32_t f) { p.fail_flush_at = f; }, kFlushes,
-     true,
-     [](const std::vector<uint16_t>& clean, uint32_t f) {
-         return Stop{clean.size(), sum_of(clean, clean.size()), f > 0};
-     }},
-};
+const WriteFaultKind kIOError = {
+    .name = "IOError",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.fail_write_at = i; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t i) {
+            const size_t at = place_of_write(clean, i);
+            return Stop{at + 1, sum_of(clean, at), false};
+        }};
+const WriteFaultKind kShortWrite = {
+    .name = "ShortWrite",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_at = i; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t i) {
+            const size_t at = place_of_write(clean, i);
+            return Stop{at + 1, sum_of(clean, at) + clean[at] / 2, false};
+        }};
+const WriteFaultKind kFullDisk = {
+    .name = "FullDisk",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) {
+            return static_cast<uint32_t>(sum_of(clean.write_counts, clean.write_counts.size()));
+        },
+    .screen = false,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t k) {
+            // The write that finds the disk full is the one that would take the text past k bytes.
+            size_t at = 0;
+            while (sum_of(clean, at + 1) <= k) ++at;
+            return Stop{at + 1, size_t{k}, false};
+        }};
+const WriteFaultKind kFailedFlush = {
+    .name = "FailedFlush",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t f) { p.fail_flush_at = f; },
+    .points = [](const sim::SimulatedPlatform& clean) { return clean.flushes; },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t f) {
+            return Stop{clean.size(), sum_of(clean, clean.size()), f > 0};
+        }};
 
 struct WriteFaultCase {
     const WriteFaultKind* kind;
     bool to_file;
+    uint32_t digits;
 };
 
 void PrintTo(const WriteFaultCase& c, std::ostream* os) {
-    *os << c.kind->name << (c.to_file ? " to a file" : " on the screen");
+    *os << c.kind->name << (c.to_file ? " to a file" : " on the screen") << " at " << c.digits
+        << " decimals";
 }
 
+// Every kind on both channels at 100 decimals; and the full disk at 1000, where the file takes
+// many more writes between its line ends.
 std::vector<WriteFaultCase> write_fault_cases() {
     std::vector<WriteFaultCase> cases;
-    for (const WriteFaultKind& kind : kWriteFaultKinds) {
-        cases.push_back({&kind, true});
-        if (kind.screen) cases.push_back({&kind, false});
+    for (const WriteFaultKind* kind : {&kIOError, &kShortWrite, &kFullDisk, &kFailedFlush}) {
+        cases.push_back({kind, true, 100});
+        if (kind->screen) cases.push_back({kind, false, 100});
     }
+    cases.push_back({&kFullDisk, true, 1000});
     return cases;
 }
 
 class WriteFaults : public testing::TestWithParam<WriteFaultCase> {
 protected:
-    const std::string text = oracle::digit_text(oracle::series_sum(100));
+    const std::string text = oracle::digit_text(oracle::series_sum(GetParam().digits));
 
     sim::Run run(const std::function<void(sim::SimulatedPlatform&)>& fault) const {
         sim::Run r{std::make_unique<sim::SimulatedPlatform>(), 0};
+        const std::string count = std::to_string(GetParam().digits);
         if (GetParam().to_file) {
-            r.platform->set_command_line({"100", "pi.txt"});
+            r.platform->set_command_line({count, "pi.txt"});
         } else {
-            r.platform->set_command_line({"100"});
+            r.platform->set_command_line({count});
         }
         fault(*r.platform);
         r.exit_code = sim::run(*r.platform);
@@ -197,11 +228,13 @@ TEST_P(WriteFaults, AtEveryPointTheRunStopsWithTheBytesBeforeTheFault) {
     const sim::Run clean = run([](sim::SimulatedPlatform&) {});
     ASSERT_EQ(clean.exit_code, 0);
     const std::vector<uint16_t>& counts = clean.platform->write_counts;
-    ASSERT_EQ(std::count_if(counts.begin(), counts.end(), [](uint16_t n) { return n > 0; }),
-              kWritesAt100);
-    ASSERT_EQ(text.size(), kBytesAt100);
-    ASSERT_EQ(sum_of(counts, counts.size()), kBytesAt100);
+    ASSERT_EQ(sum_of(counts, counts.size()), text.size());
     ASSERT_EQ(clean.platform->flushes, kFlushes);
+    if (GetParam().digits == 100) {
+        ASSERT_EQ(writes_with_bytes(counts), kWritesAt100);
+        ASSERT_EQ(text.size(), kBytesAt100);
+    }
+    const uint32_t points = kind.points(*clean.platform);
 
     for (uint32_t point = 0;; ++point) {
         SCOPED_TRACE(std::string(kind.name) + " at point " + std::to_string(point));
@@ -209,13 +242,13 @@ TEST_P(WriteFaults, AtEveryPointTheRunStopsWithTheBytesBeforeTheFault) {
         sim::SimulatedPlatform& p = *r.platform;
         if (r.exit_code == 0) {
             // No point was left to fault: the run is the clean one.
-            EXPECT_EQ(point, kind.points);
+            EXPECT_EQ(point, points);
             EXPECT_EQ(written(p), text);
             EXPECT_EQ(p.write_counts, counts);
             EXPECT_TRUE(p.console.ends_with(console_end(text.size(), true, false))) << p.console;
             break;
         }
-        if (point >= kind.points) {
+        if (point >= points) {
             ADD_FAILURE() << "the run still fails past the last point, with exit code "
                           << int{r.exit_code} << ":\n"
                           << p.console;
@@ -229,13 +262,15 @@ TEST_P(WriteFaults, AtEveryPointTheRunStopsWithTheBytesBeforeTheFault) {
                                         counts.begin() + static_cast<ptrdiff_t>(stop.writes)));
         EXPECT_TRUE(p.console.ends_with(console_end(stop.kept, stop.after_duration, true)))
             << p.console;
+        EXPECT_EQ(p.console.find(kDurationHeader) != std::string::npos, stop.after_duration);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WriteFaults, testing::ValuesIn(write_fault_cases()),
                          [](const testing::TestParamInfo<WriteFaultCase>& info) {
                              return std::string(info.param.kind->name) +
-                                    (info.param.to_file ? "ToAFile" : "OnTheScreen");
+                                    (info.param.to_file ? "ToAFile" : "OnTheScreen") +
+                                    std::to_string(info.param.digits);
                          });
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST(ChunkBuffer, RefusedAllocationLeavesTheFileEmptyAndPrintsNoConversion) {
     EXPECT_EQ(sim::run(p), 255);
     EXPECT_EQ(p.allocation_requests, 5u);
     EXPECT_EQ(p.console.find(kConvert), std::string::npos);
-    EXPECT_EQ(p.console.find("Effectu"), std::string::npos);
+    EXPECT_EQ(p.console.find(kDone), std::string::npos);
     // The error follows the prompt on its line, which has no line end.
     const std::string tail = kPromptEnd + kNoMemory;
     ASSERT_GE(p.console.size(), tail.size());
