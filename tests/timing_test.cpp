@@ -120,7 +120,7 @@ TEST(RealDuration, TheBinaryEndsWithTheDurationLineAndExitCode0) {
     ASSERT_NE(at, std::string::npos) << out;
     const std::string time = out.substr(at + header.size());
     ASSERT_EQ(time.size(), 11u) << out;  // HH:MM:SS CR LF LF, and nothing behind
-    const std::string shape = "99:59:59\r\n\n";
+    const std::string shape = time_line("99:59:59").substr(expected::kTimeHead.size());
     for (size_t i = 0; i < shape.size(); ++i) {
         if (std::isdigit(static_cast<unsigned char>(shape[i]))) {
             EXPECT_TRUE(time[i] >= '0' && time[i] <= shape[i]) << time;
