@@ -17,6 +17,10 @@ std::string hex4(platform::Segment s) {
     return text;
 }
 
+bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
+    return at && (index == *at || (from_then && index > *at));
+}
+
 }  // namespace
 
 SimulatedPlatform::SimulatedPlatform(uint32_t pool_paragraphs)
@@ -51,8 +55,10 @@ void SimulatedPlatform::note_print(std::string_view bytes) {
 }
 
 void SimulatedPlatform::print_string(const uint8_t* message) {
-    const char* text = reinterpret_cast<const char*>(message);
-    const std::string_view bytes(text, std::strchr(text, '$') - text);
+    const uint8_t* end = message;
+    while (*end != '$') ++end;
+    const std::string_view bytes(reinterpret_cast<const char*>(message),
+                                 static_cast<size_t>(end - message));
     console.append(bytes);
     note_print(bytes);
 }
@@ -115,10 +121,8 @@ bool SimulatedPlatform::flush() {
 
 bool SimulatedPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
     const uint32_t index = allocation_requests++;
-    const bool refused =
-        fail_allocation_at && (index == *fail_allocation_at ||
-                               (fail_every_allocation_from_then && index > *fail_allocation_at));
-    const bool done = !refused && pool_.allocate(paragraphs, segment);
+    const bool done = !refused(fail_allocation_at, fail_every_allocation_from_then, index) &&
+                      pool_.allocate(paragraphs, segment);
     note("allocate " + std::to_string(paragraphs) + (done ? " at " + hex4(segment) : " refused"));
     return done;
 }
@@ -162,20 +166,10 @@ uint16_t SimulatedPlatform::load_flags(uint16_t flags) {
     return flags;
 }
 
-namespace {
-
-bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
-    return at && (index == *at || (from_then && index > *at));
-}
-
-}  // namespace
-
 bool SimulatedPlatform::start_worker(platform::WorkerJob job, void* context) {
     if (refused(fail_worker_start_at, fail_every_worker_from_then, worker_start_requests++)) {
-        note("start worker refused");
         return false;
     }
-    note("start worker");
     workers_.emplace_back([this, job, context] {
         job(context);
         ++workers_running_;
@@ -184,7 +178,6 @@ bool SimulatedPlatform::start_worker(platform::WorkerJob job, void* context) {
 }
 
 void SimulatedPlatform::join_workers() {
-    note("join workers");
     for (std::thread& t : workers_) t.join();
     workers_.clear();
     workers_run = workers_running_.load();
@@ -192,10 +185,8 @@ void SimulatedPlatform::join_workers() {
 
 void* SimulatedPlatform::worker_memory(size_t bytes) {
     if (refused(fail_worker_memory_at, fail_every_worker_from_then, worker_memory_requests++)) {
-        note("worker memory " + std::to_string(bytes) + " refused");
         return nullptr;
     }
-    note("worker memory " + std::to_string(bytes));
     ++worker_memory_held;
     // Filled with a pattern, so that memory the engine forgets to clear shows in its result.
     void* memory = ::operator new (bytes, std::align_val_t{64});
@@ -204,7 +195,6 @@ void* SimulatedPlatform::worker_memory(size_t bytes) {
 }
 
 void SimulatedPlatform::free_worker_memory(void* memory) {
-    note("free worker memory");
     --worker_memory_held;
     ::operator delete (memory, std::align_val_t{64});
 }

@@ -85,10 +85,8 @@ public:
     //   "allocate <paragraphs> at <segment>", or "allocate <paragraphs> refused"
     //   "free <segment>"     "resize <segment> to <paragraphs>"
     //   "tick"               "exit <code>"
-    //   "worker memory <bytes>" or "worker memory <bytes> refused", "free worker memory"
-    //   "start worker"       or "start worker refused", "join workers"
-    // Segments are four hexadecimal digits. The program asks for workers and their memory from
-    // its own thread only; what the workers do on theirs is not an event.
+    // Segments are four hexadecimal digits. The workers and their memory are counted above, not
+    // kept here.
     std::vector<std::string> events;
     platform::ParagraphPool& pool() { return pool_; }
     // What was written to the named file.
