@@ -17,11 +17,11 @@ set format y '%g'
 set fit quiet
 set fit logfile '/dev/null'
 
-# The decimals and the seconds of a row of the series, undefined for the other rows.
-series(row) = strcol(1) eq 'series/CALCPI' || strcol(1) eq 'series/gmp_mpn'
-n(row) = series(0) ? column(2) : 1/0
-ruva_s(row) = strcol(1) eq 'series/CALCPI' ? column(3) / 1e9 : 1/0
-gmp_s(row) = strcol(1) eq 'series/gmp_mpn' ? column(3) / 1e9 : 1/0
+# The decimals and the seconds of a one-thread row of the series, undefined for the other rows.
+is(name) = strcol(1) eq name && column(3) == 1
+n(row) = is('series/CALCPI') || is('series/gmp_mpn') ? column(2) : 1/0
+ruva_s(row) = is('series/CALCPI') ? column(4) / 1e9 : 1/0
+gmp_s(row) = is('series/gmp_mpn') ? column(4) / 1e9 : 1/0
 a = 1e-10
 b = 1e-10
 ruva(x) = a * x**2

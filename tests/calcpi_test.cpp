@@ -37,62 +37,16 @@ mpz_class value_of(const uint32_t* words, uint16_t g) {
     return v;
 }
 
-// The simulated platform with the program's block already shrunk, seen through a log of the
-// memory requests, frees and tick readings the computation makes, in order.
-class RecordingPlatform final : public platform::Platform {
-public:
-    explicit RecordingPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16) : sim(pool_paragraphs) {
+// The simulated platform, installed, with the program's block already shrunk; from then on it
+// keeps the events of the computation: its memory requests, frees and tick readings, in order.
+struct ShrunkPlatform {
+    explicit ShrunkPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16) : sim(pool_paragraphs) {
         sim.resize_memory(sim.psp_segment(), kProgramParagraphs);
-        platform::install(*this);
+        sim.keep_events = true;
+        platform::install(sim);
     }
 
     sim::SimulatedPlatform sim;
-    std::vector<std::string> log;
-    std::function<void()> at_tick;  // called at each reading, before it is taken
-
-    void print_string(const uint8_t* message) override { sim.print_string(message); }
-    void print_char(uint8_t c) override { sim.print_char(c); }
-    uint8_t dos_major_version() override { return sim.dos_major_version(); }
-    bool create_file(const char* path, platform::Handle& handle) override {
-        return sim.create_file(path, handle);
-    }
-    uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override {
-        return sim.write_handle(handle, bytes, count);
-    }
-    bool flush() override { return sim.flush(); }
-    bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override {
-        const bool done = sim.allocate_memory(paragraphs, segment);
-        log.push_back("allocate " + std::to_string(paragraphs) +
-                      (done ? " at " + hex4(segment) : " refused"));
-        return done;
-    }
-    void free_memory(platform::Segment segment) override {
-        log.push_back("free " + hex4(segment));
-        sim.free_memory(segment);
-    }
-    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
-        sim.resize_memory(segment, paragraphs);
-    }
-    void* segment_address(platform::Segment segment) override {
-        return sim.segment_address(segment);
-    }
-    [[noreturn]] void terminate(uint8_t code) override { sim.terminate(code); }
-    uint32_t read_tick_counter() override {
-        log.push_back("tick");
-        if (at_tick) at_tick();
-        return sim.read_tick_counter();
-    }
-    platform::Segment psp_segment() override { return sim.psp_segment(); }
-    uint8_t* command_tail() override { return sim.command_tail(); }
-    uint16_t push_sp(uint16_t sp) override { return sim.push_sp(sp); }
-    uint16_t load_flags(uint16_t flags) override { return sim.load_flags(flags); }
-    unsigned thread_count() override { return sim.thread_count(); }
-    bool start_worker(platform::WorkerJob job, void* context) override {
-        return sim.start_worker(job, context);
-    }
-    void join_workers() override { sim.join_workers(); }
-    void* worker_memory(size_t bytes) override { return sim.worker_memory(bytes); }
-    void free_worker_memory(void* memory) override { sim.free_worker_memory(memory); }
 
     const uint32_t* words_at(platform::Segment s) {
         return static_cast<const uint32_t*>(sim.segment_address(s));
@@ -158,7 +112,7 @@ TEST(AllocGoogol, FourBlocksOfTheBufferSizeClearedOverTheirWords) {
         uint16_t paragraphs;
     } cases[] = {{8, 1}, {16, 1}, {100, 3}, {1000, 27}, {5000, 130}, {157822, 4096}};
     for (const auto& c : cases) {
-        RecordingPlatform dos;
+        ShrunkPlatform dos;
         DIGITS = c.digits;
         CALCGOOGOLLEN();
         const std::array<platform::Segment, 4> blocks = ALLOCGOOGOL();
@@ -173,7 +127,7 @@ TEST(AllocGoogol, FourBlocksOfTheBufferSizeClearedOverTheirWords) {
             for (uint32_t j = 0; j < GOOGOLLEN; ++j) ASSERT_EQ(w[j], 0u) << "word " << j;
             for (uint32_t j = GOOGOLLEN; j < 4u * c.paragraphs; ++j) EXPECT_EQ(w[j], kFresh);
         }
-        EXPECT_EQ(dos.log, expected);
+        EXPECT_EQ(dos.sim.events, expected);
     }
 }
 
@@ -191,13 +145,14 @@ class CalcPiAt : public testing::TestWithParam<ComputationCase> {};
 // sum buffer left, holding the exact sum.
 TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
     const ComputationCase c = GetParam();
-    RecordingPlatform dos;
+    ShrunkPlatform dos;
     std::array<platform::Segment, 4> at{};
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<platform::Segment>(kFirstFree + i * c.paragraphs);
     const mpz_class expected_sum = oracle::series_sum(c.digits);
     std::vector<mpz_class> sum_at_tick;
-    dos.at_tick = [&] {
+    // At each reading, before it is taken.
+    dos.sim.ticks = [&, reading = dos.sim.ticks] {
         if (sum_at_tick.empty()) {
             EXPECT_EQ(work_buffers.sum, dos.words_at(at[0]));
             EXPECT_EQ(work_buffers.term, dos.words_at(at[1]));
@@ -209,6 +164,7 @@ TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
             }
         }
         sum_at_tick.push_back(value_of(work_buffers.sum, GOOGOLLEN));
+        return reading();
     };
     DIGITS = c.digits;
     const SumBuffer sum = CALCPI();
@@ -225,7 +181,7 @@ TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
         "free " + hex4(at[2]),
         "free " + hex4(at[1]),
     };
-    EXPECT_EQ(dos.log, expected_log);
+    EXPECT_EQ(dos.sim.events, expected_log);
     ASSERT_EQ(sum_at_tick.size(), 2u);
     EXPECT_EQ(sum_at_tick[0], 0);
     EXPECT_TRUE(sum_at_tick[1] == expected_sum);
@@ -263,7 +219,7 @@ TEST(CalcPi, ElapsedTicksAreEndMinusStartModulo2To32) {
         {0x001800AFu, 2, 0xFFE7FF53u},   // the midnight reset: a value just below 2^32
     };
     for (const auto& c : cases) {
-        RecordingPlatform dos;
+        ShrunkPlatform dos;
         const std::array<uint32_t, 2> script = {c.start, c.end};
         dos.sim.ticks = [&] { return script.at(dos.sim.tick_readings); };
         DIGITS = 8;
@@ -291,7 +247,7 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPlatform dos(c.pool);
+        ShrunkPlatform dos(c.pool);
         dos.sim.fail_allocation_at = c.refuse;
         DIGITS = 1000;
         std::optional<uint8_t> exit_code;
@@ -310,7 +266,15 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
             EXPECT_EQ(dos.sim.pool().block_size(at), kParagraphs);
             EXPECT_EQ(dos.words_at(at)[0], kFresh);  // not even cleared
         }
-        EXPECT_EQ(dos.log.back(), "allocate 27 refused");
+        // The requests granted, the refused one, then only the message and the exit.
+        std::vector<std::string> events;
+        for (uint32_t i = 0; i < c.obtained; ++i) {
+            events.push_back("allocate 27 at " +
+                             hex4(static_cast<platform::Segment>(kFirstFree + i * kParagraphs)));
+        }
+        events.insert(events.end(),
+                      {"allocate 27 refused", "print " + expected::kNoMemory, "exit 255"});
+        EXPECT_EQ(dos.sim.events, events);
     }
 }
 

@@ -14,30 +14,17 @@
 
 namespace {
 
+// The console lines as a terminal receives them: UTF-8.
+const std::string kUsage = expected::utf8(expected::kUsage);
 const std::string kBadParams = expected::utf8(expected::kBadParams);
 const std::string kErrCreate = expected::utf8(expected::kErrCreate);
 const std::string kBadCmdLine = expected::utf8(expected::kBadCmdLine);
+const std::string kScreen = expected::utf8(expected::kScreen);
+const std::string kFile = expected::utf8(expected::kFile);
 
-const std::string kFormat =
-    "Ce programme calcule pi avec un maximum de 157822 décimales.\r\n\n"
-    "Syntax: RUVA n [fnom]\r\n"
-    "\tn       Nombre de décimales de pi\r\n"
-    "\tfnom    Si présent, nom du fichier dans lequel pi sera sauvegardé\r\n";
-const std::string kScreen = "Affichage prévu sur l'écran.\r\n\n";
-const std::string kFile = "Calcul sauvegardé dans un fichier ASCII.\r\n\n";
+std::string prompt(const std::string& count) { return expected::utf8(expected::prompt(count)); }
 
-std::string prompt(const std::string& count) {
-    return "Calcul de pi avec " + count + " décimales...";
-}
-
-// What standard output holds behind the title (CR LF, the line naming the program, two more
-// lines and an empty one).
-std::string after_title(const std::string& out) {
-    EXPECT_EQ(out.rfind("\r\nRUVA V1.51 (1992) --  ", 0), 0u) << out;
-    const size_t end = out.find("\r\n\n");
-    EXPECT_NE(end, std::string::npos) << out;
-    return end == std::string::npos ? out : out.substr(end + 3);
-}
+using expected::after_title;
 
 std::set<std::string> entries(const e2e::TempDir& dir) {
     std::set<std::string> names;
@@ -70,8 +57,8 @@ TEST(CommandLineBinary, RefusedLinesTouchNoFile) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{}, kFormat},
-        {{"  ", "\t"}, kFormat},
+        {{}, kUsage},
+        {{"  ", "\t"}, kUsage},
         {{"7", "keep.txt"}, kBadParams},
         {{"157823", "keep.txt"}, kBadParams},
         {{"12a", "keep.txt"}, kBadParams},
@@ -110,6 +97,7 @@ TEST(CommandLineBinary, AcceptedLinesChooseTheChannel) {
     const std::string longest(121, 'n');  // " 100 " and this: a tail of 126 bytes
     const std::vector<Case> cases = {
         {{"100"}, kScreen, "100", ""},
+        {{"100", "pi.txt"}, kFile, "100", "pi.txt"},
         {{"0000000000100", "pi.txt"}, kFile, "0000000000100", "pi.txt"},
         {{"100", "pi.txt", "extra"}, kFile, "100", "pi.txt"},
         {{"100", "keep.txt"}, kFile, "100", "keep.txt"},  // an existing file is emptied first

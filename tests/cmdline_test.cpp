@@ -16,44 +16,14 @@
 
 namespace {
 
+using expected::after_title;
 using expected::kBadCmdLine;
 using expected::kBadParams;
 using expected::kErrCreate;
-
-// The console texts in code page 437 (0x82 is é, 0x88 ê).
-const std::string kFormat =
-    "Ce programme calcule pi avec un maximum de 157822 d\x82"
-    "cimales.\r\n\n"
-    "Syntax: RUVA n [fnom]\r\n"
-    "\tn       Nombre de d\x82"
-    "cimales de pi\r\n"
-    "\tfnom    Si pr\x82"
-    "sent, nom du fichier dans lequel pi sera sauvegard\x82"
-    "\r\n";
-const std::string kScreen =
-    "Affichage pr\x82"
-    "vu sur l'\x82"
-    "cran.\r\n\n";
-const std::string kFile =
-    "Calcul sauvegard\x82"
-    " dans un fichier ASCII.\r\n\n";
-
-std::string prompt(const std::string& count) {
-    return "Calcul de pi avec " + count +
-           " d\x82"
-           "cimales...";
-}
-
-// What the console shows behind the title. The title's frame is CR LF, the line that names the
-// program, two more lines and an empty one; its credit text is not at issue here.
-std::string after_title(const std::string& console) {
-    const std::string start = "\r\nRUVA V1.51 (1992) --  ";
-    EXPECT_EQ(console.rfind(start, 0), 0u) << console;
-    const size_t end = console.find("\r\n\n");
-    EXPECT_NE(end, std::string::npos) << console;
-    if (end == std::string::npos) return console;
-    return console.substr(end + 3);
-}
+using expected::kFile;
+using expected::kScreen;
+using expected::kUsage;
+using expected::prompt;
 
 // A 128-byte tail area: the length byte, the text, and the filler behind it.
 std::vector<uint8_t> tail_bytes(uint8_t length, const std::string& text, uint8_t filler) {
@@ -74,7 +44,7 @@ TEST(CommandLine, NoTokenShowsTheUsage) {
     const std::vector<std::vector<std::string_view>> lines = {
         {}, {" "}, {"\t"}, {"  ", "\t \t", ""}};
     for (const auto& words : lines) {
-        expect_refused(sim::run_words(words), kFormat, std::to_string(words.size()) + " words");
+        expect_refused(sim::run_words(words), kUsage, std::to_string(words.size()) + " words");
     }
     // The same from raw tails: with and without the leading blank, a length byte of 0 over a
     // text, one that says more than the text holds.
@@ -92,7 +62,7 @@ TEST(CommandLine, NoTokenShowsTheUsage) {
         sim::Run r{std::make_unique<sim::SimulatedPlatform>(), 0};
         r.platform->set_command_tail(tail);
         r.exit_code = sim::run(*r.platform);
-        expect_refused(r, kFormat, "length byte " + std::to_string(tail.empty() ? 0 : tail[0]));
+        expect_refused(r, kUsage, "length byte " + std::to_string(tail.empty() ? 0 : tail[0]));
     }
 }
 

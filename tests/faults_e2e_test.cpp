@@ -89,13 +89,11 @@ std::string read_slowly(int fd) {
     return got;
 }
 
+// The whole text, and the duration line right behind it.
 void expect_whole_text(const std::string& got, uint32_t digits) {
-    const std::string done = "Effectu\xc3\xa9.\r\n\n";
-    const size_t from = got.find(done);
-    ASSERT_NE(from, std::string::npos);
     const std::string text = oracle::digit_text(oracle::series_sum(digits));
-    EXPECT_EQ(got.substr(from + done.size(), text.size()), text);
-    EXPECT_EQ(got.substr(from + done.size() + text.size(), 5), "\r\n\nDu");
+    EXPECT_EQ(expected::screen_digits(got, expected::Encoding::utf8), text);
+    EXPECT_NE(got.find(text + expected::utf8(expected::kDurationHeader)), std::string::npos);
 }
 
 TEST(PipeFaults, ASlowReaderGetsTheWholeTextIntact) {
@@ -114,7 +112,7 @@ TEST(PipeFaults, ANonBlockingOutputThatFillsUpIsWaitedFor) {
 }
 
 TEST(PipeFaults, AReaderThatGoesAwayDuringTheDigitsEndsTheProgramBySigpipe) {
-    const std::string done = "Effectu\xc3\xa9.\r\n\n";
+    const std::string done = expected::utf8(expected::kDone);
     std::string got;
     const Ended e = run_into_pipe({"157822"}, [&](int fd) {
         // Like `| head -c 100` on the digits alone: the reader leaves 100 bytes into the text.

@@ -1,11 +1,17 @@
 // A fault at every point of a whole run, over the simulated platform: every allocation request
-// refused in turn, the disk full after every byte count, and an I/O error or a short write at
-// every write, each loop going on until a run completes with no fault left to inject.
+// refused in turn; an I/O error or a short write at every write, the disk full after every byte
+// count and a failed flush at every flush, to a file and to the screen. Each loop goes on until a
+// run completes with no fault left to inject.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <numeric>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/console_text.h"
 #include "support/oracle.h"
@@ -13,6 +19,8 @@
 
 namespace {
 
+using expected::kDone;
+using expected::kDurationHeader;
 using expected::kNoMemory;
 using expected::kWriteError;
 
@@ -44,8 +52,7 @@ TEST_P(AllocationFaults, EveryRequestRefusedInTurnEndsTheRunWithNoMemory) {
             // No request was left to refuse: the run completed.
             EXPECT_EQ(code, 0);
             EXPECT_EQ(p.file("pi.txt"), oracle::digit_text(oracle::series_sum(100)));
-            EXPECT_EQ(p.console.find("Calcul du temps estim\x82...") != std::string::npos,
-                      s.estimate);
+            EXPECT_EQ(p.console.find(expected::kEstimatePrompt) != std::string::npos, s.estimate);
             break;
         }
         SCOPED_TRACE("request " + std::to_string(index));
@@ -64,93 +71,206 @@ INSTANTIATE_TEST_SUITE_P(Runs, AllocationFaults,
                                          Scenario{"with_estimate", 200, 13, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- write faults ------------------------------------------------------------------------------
+//
+// A run to a file or to the screen with one fault put at one point. Each kind of fault is tried at
+// every point in turn, from the first on, until the run completes because no point is left: every
+// write of one byte or more for an I/O error or a short write, every byte count for a full disk,
+// every flush for a failed flush. A run that meets its fault ends at once with the write error and
+// exit code 255, leaving on its channel exactly the bytes that went out before the fault, and
+// having made no write after it.
+
 // The writes of one byte or more at 100 decimals: the head; the 101 decimals cut at the ends of
 // the chunks (after 2, then every 9) and of the groups (every 5), 29 cuts in all since 20 and 65
 // are both, so 30 runs; and the 20 separators between the 21 groups.
 constexpr uint32_t kWritesAt100 = 1 + 30 + 20;
+constexpr uint32_t kBytesAt100 = 131;
+// One at the end of the digits, one before the exit.
+constexpr uint32_t kFlushes = 2;
 
-// The text a run at 100 decimals writes, and a fault applied to one run of it.
-class WriteFaults : public testing::Test {
+// Where a faulty run stops, from the write counts of the same run without the fault.
+struct Stop {
+    size_t writes;        // the calls of write_handle, the faulty one last
+    size_t kept;          // the bytes of the text on the channel
+    bool after_duration;  // the write error comes behind the duration line
+};
+
+size_t sum_of(const std::vector<uint16_t>& counts, size_t n) {
+    return std::accumulate(counts.begin(), counts.begin() + static_cast<ptrdiff_t>(n), size_t{0});
+}
+
+uint32_t writes_with_bytes(const std::vector<uint16_t>& counts) {
+    return static_cast<uint32_t>(
+        std::count_if(counts.begin(), counts.end(), [](uint16_t n) { return n > 0; }));
+}
+
+// The place in `counts` of the write of one byte or more of that index.
+size_t place_of_write(const std::vector<uint16_t>& counts, uint32_t index) {
+    size_t at = 0;
+    for (uint32_t seen = 0; at < counts.size(); ++at) {
+        if (counts[at] > 0 && seen++ == index) break;
+    }
+    return at;
+}
+
+struct WriteFaultKind {
+    const char* name;
+    void (*inject)(sim::SimulatedPlatform& p, uint32_t point);
+    // The points of a run, from the same run without the fault.
+    uint32_t (*points)(const sim::SimulatedPlatform& clean);
+    bool screen;  // met by the screen as well as by a file
+    Stop (*stop)(const std::vector<uint16_t>& clean, uint32_t point);
+};
+
+const WriteFaultKind kIOError = {
+    .name = "IOError",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.fail_write_at = i; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t i) {
+            const size_t at = place_of_write(clean, i);
+            return Stop{at + 1, sum_of(clean, at), false};
+        }};
+const WriteFaultKind kShortWrite = {
+    .name = "ShortWrite",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_at = i; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t i) {
+            const size_t at = place_of_write(clean, i);
+            return Stop{at + 1, sum_of(clean, at) + clean[at] / 2, false};
+        }};
+const WriteFaultKind kFullDisk = {
+    .name = "FullDisk",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; },
+    .points =
+        [](const sim::SimulatedPlatform& clean) {
+            return static_cast<uint32_t>(sum_of(clean.write_counts, clean.write_counts.size()));
+        },
+    .screen = false,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t k) {
+            // The write that finds the disk full is the one that would take the text past k bytes.
+            size_t at = 0;
+            while (sum_of(clean, at + 1) <= k) ++at;
+            return Stop{at + 1, size_t{k}, false};
+        }};
+const WriteFaultKind kFailedFlush = {
+    .name = "FailedFlush",
+    .inject = [](sim::SimulatedPlatform& p, uint32_t f) { p.fail_flush_at = f; },
+    .points = [](const sim::SimulatedPlatform& clean) { return clean.flushes; },
+    .screen = true,
+    .stop =
+        [](const std::vector<uint16_t>& clean, uint32_t f) {
+            return Stop{clean.size(), sum_of(clean, clean.size()), f > 0};
+        }};
+
+struct WriteFaultCase {
+    const WriteFaultKind* kind;
+    bool to_file;
+    uint32_t digits;
+};
+
+void PrintTo(const WriteFaultCase& c, std::ostream* os) {
+    *os << c.kind->name << (c.to_file ? " to a file" : " on the screen") << " at " << c.digits
+        << " decimals";
+}
+
+// Every kind on both channels at 100 decimals; and the full disk at 1000, where the file takes
+// many more writes between its line ends.
+std::vector<WriteFaultCase> write_fault_cases() {
+    std::vector<WriteFaultCase> cases;
+    for (const WriteFaultKind* kind : {&kIOError, &kShortWrite, &kFullDisk, &kFailedFlush}) {
+        cases.push_back({kind, true, 100});
+        if (kind->screen) cases.push_back({kind, false, 100});
+    }
+    cases.push_back({&kFullDisk, true, 1000});
+    return cases;
+}
+
+class WriteFaults : public testing::TestWithParam<WriteFaultCase> {
 protected:
-    const std::string text = oracle::digit_text(oracle::series_sum(100));
+    const std::string text = oracle::digit_text(oracle::series_sum(GetParam().digits));
 
-    // Runs with the fault until the run completes; checks every faulty run and gives the number
-    // of faults injected.
-    uint32_t inject_everywhere(const std::function<void(sim::SimulatedPlatform&, uint32_t)>& fault,
-                               bool to_file) {
-        for (uint32_t point = 0;; ++point) {
-            sim::SimulatedPlatform p;
-            if (to_file) {
-                p.set_command_line({"100", "pi.txt"});
-            } else {
-                p.set_command_line({"100"});
-            }
-            fault(p, point);
-            const uint8_t code = sim::run(p);
-            const std::string written = to_file ? p.file("pi.txt") : digits_on_screen(p.console);
-            SCOPED_TRACE("fault point " + std::to_string(point));
-            if (code == 0) {
-                EXPECT_EQ(written, text);
-                return point;
-            }
-            EXPECT_EQ(code, 255);
-            EXPECT_TRUE(p.console.ends_with(kWriteError)) << p.console;
-            EXPECT_LT(written.size(), text.size());
-            EXPECT_EQ(written, text.substr(0, written.size()));
-            if (point > 1000) {
-                ADD_FAILURE() << "no run completed";
-                return point;
-            }
+    sim::Run run(const std::function<void(sim::SimulatedPlatform&)>& fault) const {
+        sim::Run r{std::make_unique<sim::SimulatedPlatform>(), 0};
+        const std::string count = std::to_string(GetParam().digits);
+        if (GetParam().to_file) {
+            r.platform->set_command_line({count, "pi.txt"});
+        } else {
+            r.platform->set_command_line({count});
         }
+        fault(*r.platform);
+        r.exit_code = sim::run(*r.platform);
+        return r;
     }
 
-    // The digits on the screen: what follows the empty line after the conversion, up to the
-    // write-error message or the duration line.
-    static std::string digits_on_screen(const std::string& console) {
-        const std::string done = "Effectu\x82.\r\n\n";
-        const size_t from = console.find(done);
-        if (from == std::string::npos) return "";
-        std::string rest = console.substr(from + done.size());
-        for (const std::string& end : {kWriteError, std::string("\r\n\nDur\x82"
-                                                                "e r\x82"
-                                                                "elle")}) {
-            const size_t at = rest.find(end);
-            if (at != std::string::npos) rest.resize(at);
-        }
-        return rest;
+    std::string written(sim::SimulatedPlatform& p) const {
+        return GetParam().to_file ? p.file("pi.txt") : expected::screen_digits(p.console);
+    }
+
+    // How the console ends: the conversion line, the digits if they were for the screen, then
+    // the duration line or the write error or both.
+    std::string console_end(size_t kept, bool duration, bool error) const {
+        std::string end = kDone + (GetParam().to_file ? "" : text.substr(0, kept));
+        if (duration) end += kDurationHeader + expected::time_line("00:00:00");
+        if (error) end += kWriteError;
+        return end;
     }
 };
 
-TEST_F(WriteFaults, DiskFullAfterEveryByteCount) {
-    const uint32_t faults =
-        inject_everywhere([](sim::SimulatedPlatform& p, uint32_t k) { p.disk_capacity = k; }, true);
-    // Every capacity below the text's length fails; the exact length completes.
-    EXPECT_EQ(faults, text.size());
-    EXPECT_EQ(text.size(), 131u);
-}
+TEST_P(WriteFaults, AtEveryPointTheRunStopsWithTheBytesBeforeTheFault) {
+    const WriteFaultKind& kind = *GetParam().kind;
+    const sim::Run clean = run([](sim::SimulatedPlatform&) {});
+    ASSERT_EQ(clean.exit_code, 0);
+    const std::vector<uint16_t>& counts = clean.platform->write_counts;
+    ASSERT_EQ(sum_of(counts, counts.size()), text.size());
+    ASSERT_EQ(clean.platform->flushes, kFlushes);
+    if (GetParam().digits == 100) {
+        ASSERT_EQ(writes_with_bytes(counts), kWritesAt100);
+        ASSERT_EQ(text.size(), kBytesAt100);
+    }
+    const uint32_t points = kind.points(*clean.platform);
 
-TEST_F(WriteFaults, IOErrorAtEveryWrite) {
-    for (bool to_file : {true, false}) {
-        SCOPED_TRACE(to_file ? "to a file" : "to the screen");
-        const uint32_t faults = inject_everywhere(
-            [](sim::SimulatedPlatform& p, uint32_t i) { p.fail_write_at = i; }, to_file);
-        EXPECT_EQ(faults, kWritesAt100);
+    for (uint32_t point = 0;; ++point) {
+        SCOPED_TRACE(std::string(kind.name) + " at point " + std::to_string(point));
+        const sim::Run r = run([&](sim::SimulatedPlatform& p) { kind.inject(p, point); });
+        sim::SimulatedPlatform& p = *r.platform;
+        if (r.exit_code == 0) {
+            // No point was left to fault: the run is the clean one.
+            EXPECT_EQ(point, points);
+            EXPECT_EQ(written(p), text);
+            EXPECT_EQ(p.write_counts, counts);
+            EXPECT_TRUE(p.console.ends_with(console_end(text.size(), true, false))) << p.console;
+            break;
+        }
+        if (point >= points) {
+            ADD_FAILURE() << "the run still fails past the last point, with exit code "
+                          << int{r.exit_code} << ":\n"
+                          << p.console;
+            break;
+        }
+        const Stop stop = kind.stop(counts, point);
+        EXPECT_EQ(r.exit_code, 255);
+        EXPECT_EQ(written(p), text.substr(0, stop.kept));
+        EXPECT_EQ(p.write_counts,
+                  std::vector<uint16_t>(counts.begin(),
+                                        counts.begin() + static_cast<ptrdiff_t>(stop.writes)));
+        EXPECT_TRUE(p.console.ends_with(console_end(stop.kept, stop.after_duration, true)))
+            << p.console;
+        EXPECT_EQ(p.console.find(kDurationHeader) != std::string::npos, stop.after_duration);
     }
 }
 
-TEST_F(WriteFaults, ShortWriteAtEveryWrite) {
-    const uint32_t faults = inject_everywhere(
-        [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_at = i; }, true);
-    EXPECT_EQ(faults, kWritesAt100);
-}
-
-TEST_F(WriteFaults, FailedFlushEndsTheRunAfterTheDigits) {
-    sim::SimulatedPlatform p;
-    p.set_command_line({"100", "pi.txt"});
-    p.fail_flush = true;
-    EXPECT_EQ(sim::run(p), 255);
-    EXPECT_TRUE(p.console.ends_with(kWriteError)) << p.console;
-    EXPECT_EQ(p.file("pi.txt"), text);
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, WriteFaults, testing::ValuesIn(write_fault_cases()),
+                         [](const testing::TestParamInfo<WriteFaultCase>& info) {
+                             return std::string(info.param.kind->name) +
+                                    (info.param.to_file ? "ToAFile" : "OnTheScreen") +
+                                    std::to_string(info.param.digits);
+                         });
 
 }  // namespace

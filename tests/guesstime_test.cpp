@@ -14,17 +14,17 @@
 
 #include "core/runvars.h"
 #include "shell/start.h"
+#include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 #include "support/tick_script.h"
 
 namespace {
 
-// Console bytes in code page 437 (0x82 is é).
-const std::string kPrompt = "Calcul du temps estim\x82...";
-const std::string kCleared = "\r" + std::string(25, ' ') + "\r";
+const std::string& kPrompt = expected::kEstimatePrompt;
+const std::string& kCleared = expected::kEstimateCleared;
 std::string estimate_line(const std::string& shown) {
-    return "\rEstimation... temps: " + shown + "\r\n\n";
+    return expected::kEstimateHeader + expected::time_line(shown);
 }
 
 // A platform with the program's block shrunk, as it is when the estimate runs, and a script for
@@ -286,10 +286,8 @@ TEST(Estimate, AMeaninglessMeasurementClearsThePromptAndLeavesNothingAllocated) 
 // Whole runs: whatever the estimate does, the real computation gets the request and its own
 // buffers, and its prompt starts a clean line right behind the output announcement.
 TEST(EstimateInAWholeRun, ThePromptOfTheRealComputationStartsACleanLine) {
-    const std::string announcement = "Calcul sauvegard\x82 dans un fichier ASCII.\r\n\n";
-    const std::string real_prompt =
-        "Calcul de pi avec 5000 d\x82"
-        "cimales...";
+    const std::string& announcement = expected::kFile;
+    const std::string real_prompt = expected::prompt("5000");
     struct Case {
         const char* name;
         uint32_t count1, t1, count2, t2;
@@ -337,7 +335,7 @@ TEST(EstimateInAWholeRun, ATrialWithoutMemoryEndsTheRunBehindThePrompt) {
         p.fail_allocation_at = refused;
         p.set_command_line({"5000", "pi.txt"});
         EXPECT_EQ(sim::run(p), 255);
-        const std::string end = kPrompt + "Erreur d'allocation de M\x82moire.\r\n";
+        const std::string end = kPrompt + expected::kNoMemory;
         ASSERT_GE(p.console.size(), end.size());
         EXPECT_EQ(p.console.substr(p.console.size() - end.size()), end);
         EXPECT_EQ(script.computations().size(), refused < 4 ? 0u : 1u);

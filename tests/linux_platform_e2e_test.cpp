@@ -1,12 +1,12 @@
 // The built program on Linux: what reaches standard output, files and the exit code.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 
 #include "shell/start.h"
 #include "support/binary.h"
+#include "support/console_text.h"
 #include "support/cp437_oracle.h"
 #include "support/oracle.h"
 
@@ -17,10 +17,8 @@ std::string utf8_title() {
     return oracle::utf8_from_cp437(std::string(TITLESTR.begin(), TITLESTR.end() - 1));
 }
 
-const std::string kScreenOut =
-    "Affichage pr\xC3\xA9vu sur l'\xC3\xA9"
-    "cran.\r\n\n";
-const std::string kFileOut = "Calcul sauvegard\xC3\xA9 dans un fichier ASCII.\r\n\n";
+const std::string kScreenOut = expected::utf8(expected::kScreen);
+const std::string kFileOut = expected::utf8(expected::kFile);
 
 TEST(LinuxPlatformEndToEnd, AValidRunShowsTheTitleInUtf8AndTheStagesInOrder) {
     e2e::TempDir dir;
@@ -29,36 +27,28 @@ TEST(LinuxPlatformEndToEnd, AValidRunShowsTheTitleInUtf8AndTheStagesInOrder) {
     const std::string& out = o.stdout_bytes;
     const std::string head = utf8_title() + kScreenOut;
     ASSERT_EQ(out.substr(0, head.size()), head);
-    EXPECT_EQ(out.rfind("\r\nRUVA V1.51 (1992) --  ", 0), 0u);
+    EXPECT_EQ(out.rfind(expected::kTitleStart, 0), 0u);
 
     // Behind a run-time estimate, if this machine was slow enough to show one, the prompt, the
     // conversion line, the digits and the real duration, in that order.
-    const std::string prompt =
-        "Calcul de pi avec 100 d\xC3\xA9"
-        "cimales...";
+    const std::string prompt = expected::utf8(expected::prompt("100"));
     const size_t at = out.find(prompt, head.size());
     ASSERT_NE(at, std::string::npos) << out;
     const std::string tail = out.substr(at);
-    const std::string expected = prompt +
-                                 "\rConvertion du calcul binaire de pi en d\xC3\xA9"
-                                 "cimales... \aEffectu\xC3\xA9.\r\n\n" +
-                                 oracle::digit_text(oracle::series_sum(100)) +
-                                 "\r\n\nDur\xC3\xA9"
-                                 "e r\xC3\xA9"
-                                 "elle du calcul... temps: ";
-    ASSERT_EQ(tail.substr(0, expected.size()), expected);
+    const std::string stages = prompt + expected::utf8(expected::kConvert + expected::kDone) +
+                               oracle::digit_text(oracle::series_sum(100)) +
+                               expected::utf8(expected::kDurationHeader + expected::kTimeHead);
+    ASSERT_EQ(tail.substr(0, stages.size()), stages);
     EXPECT_TRUE(
-        std::regex_match(tail.substr(expected.size()), std::regex("\\d\\d:\\d\\d:\\d\\d\r\n\n")))
-        << tail.substr(expected.size());
+        std::regex_match(tail.substr(stages.size()), std::regex("\\d\\d:\\d\\d:\\d\\d\r\n\n")))
+        << tail.substr(stages.size());
 }
 
 TEST(LinuxPlatformEndToEnd, AFatalErrorShowsItsMessageInUtf8AndExits255) {
     e2e::TempDir dir;
     const e2e::Outcome o = e2e::run(dir.path(), {"7"});
     EXPECT_EQ(o.exit_code, 255);
-    EXPECT_EQ(o.stdout_bytes, utf8_title() +
-                                  "Doit \xC3\xAAtre compris entre 8 et 157822 d\xC3\xA9"
-                                  "cimales.\r\n");
+    EXPECT_EQ(o.stdout_bytes, utf8_title() + expected::utf8(expected::kBadParams));
 }
 
 // A standard descriptor closed at start is opened on /dev/null, so the digits file never
@@ -89,13 +79,6 @@ TEST(LinuxPlatformEndToEnd, ClosedStandardDescriptorsNeverLetAMessageIntoTheFile
             EXPECT_EQ(o.stdout_bytes, "");
         }
     }
-}
-
-TEST(LinuxPlatformEndToEnd, DigitsThatCannotBeWrittenEndTheRunWith255) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    e2e::TempDir dir;
-    const e2e::Outcome o = e2e::run(dir.path(), {"100"}, "> /dev/full");
-    EXPECT_EQ(o.exit_code, 255);
 }
 
 }  // namespace

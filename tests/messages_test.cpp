@@ -13,6 +13,7 @@
 #include "shell/cmdline.h"
 #include "shell/params.h"
 #include "shell/start.h"
+#include "support/console_text.h"
 #include "support/cp437_oracle.h"
 #include "timing/disptime.h"
 #include "timing/guesstime.h"
@@ -24,6 +25,14 @@ std::string bytes_of(const std::array<uint8_t, N>& message) {
     return {message.begin(), message.end()};
 }
 
+// A console line as the program stores it: with its '$', and an error line without the CR LF
+// that the fatal exit prints behind it.
+std::string stored(const std::string& line) { return line + "$"; }
+std::string stored_error(const std::string& line) {
+    if (!line.ends_with("\r\n")) return "<not an error line: " + line + ">";
+    return line.substr(0, line.size() - 2) + "$";
+}
+
 struct MessageCase {
     const char* name;
     std::string stored;
@@ -31,49 +40,26 @@ struct MessageCase {
 };
 
 TEST(Messages, EveryMessageHoldsItsCodePage437BytesAndEndsInDollar) {
+    using namespace expected;
     const MessageCase cases[] = {
-        {"BADDOS", bytes_of(BADDOS), "DOS, version 2.0 ou plus requis.$"},
-        {"BADCPU", bytes_of(BADCPU), "Un processeur 80386 ou 80486 est requis.$"},
-        {"FORMATMSG", bytes_of(FORMATMSG),
-         "Ce programme calcule pi avec un maximum de 157822 d\x82"
-         "cimales.\r\n\n"
-         "Syntax: RUVA n [fnom]\r\n"
-         "\tn       Nombre de d\x82"
-         "cimales de pi\r\n"
-         "\tfnom    Si pr\x82sent, nom du fichier dans lequel pi sera sauvegard\x82$"},
-        {"BADPARAMS", bytes_of(BADPARAMS),
-         "Doit \x88tre compris entre 8 et 157822 d\x82"
-         "cimales.$"},
-        {"ERRCREATE", bytes_of(ERRCREATE),
-         "Erreur en cr\x82"
-         "ant le fichier de sauvegarde.$"},
-        {"SCRNOUT", bytes_of(SCRNOUT),
-         "Affichage pr\x82vu sur l'\x82"
-         "cran.\r\n\n$"},
-        {"FILEOUT", bytes_of(FILEOUT), "Calcul sauvegard\x82 dans un fichier ASCII.\r\n\n$"},
-        {"PROMPT1", bytes_of(PROMPT1), "Calcul de pi avec $"},
-        {"PROMPT2", bytes_of(PROMPT2),
-         " d\x82"
-         "cimales...$"},
-        {"NOMEMORY", bytes_of(NOMEMORY), "Erreur d'allocation de M\x82moire.$"},
-        {"CONVERTMSG", bytes_of(CONVERTMSG),
-         "\rConvertion du calcul binaire de pi en d\x82"
-         "cimales... $"},
-        {"DONEMSG", bytes_of(DONEMSG), "\aEffectu\x82.\r\n\n$"},
-        {"ESTIMATEDSTR", bytes_of(ESTIMATEDSTR), "\rEstimation... $"},
-        {"ELAPSEDSTR", bytes_of(ELAPSEDSTR),
-         "\r\n\nDur\x82"
-         "e r\x82"
-         "elle du calcul... $"},
-        {"ESTIMATEPROMPT", bytes_of(ESTIMATEPROMPT), "Calcul du temps estim\x82...$"},
-        // As many blanks as the estimate prompt has characters.
-        {"ESTIMATECLEAR", bytes_of(ESTIMATECLEAR), "\r" + std::string(25, ' ') + "\r$"},
-        {"WRITEERR", bytes_of(WRITEERR),
-         "Erreur d'\x82"
-         "criture des d\x82"
-         "cimales.$"},
-        {"BADCMDLINE", bytes_of(BADCMDLINE),
-         "Ligne de commande trop longue, ou nom contenant un blanc.$"},
+        {"BADDOS", bytes_of(BADDOS), stored_error(kBadDos)},
+        {"BADCPU", bytes_of(BADCPU), stored_error(kBadCpu)},
+        {"FORMATMSG", bytes_of(FORMATMSG), stored_error(kUsage)},
+        {"BADPARAMS", bytes_of(BADPARAMS), stored_error(kBadParams)},
+        {"ERRCREATE", bytes_of(ERRCREATE), stored_error(kErrCreate)},
+        {"SCRNOUT", bytes_of(SCRNOUT), stored(kScreen)},
+        {"FILEOUT", bytes_of(FILEOUT), stored(kFile)},
+        {"PROMPT1", bytes_of(PROMPT1), stored(kPromptHead)},
+        {"PROMPT2", bytes_of(PROMPT2), stored(kPromptEnd)},
+        {"NOMEMORY", bytes_of(NOMEMORY), stored_error(kNoMemory)},
+        {"CONVERTMSG", bytes_of(CONVERTMSG), stored(kConvert)},
+        {"DONEMSG", bytes_of(DONEMSG), stored(kDone)},
+        {"ESTIMATEDSTR", bytes_of(ESTIMATEDSTR), stored(kEstimateHeader)},
+        {"ELAPSEDSTR", bytes_of(ELAPSEDSTR), stored(kDurationHeader)},
+        {"ESTIMATEPROMPT", bytes_of(ESTIMATEPROMPT), stored(kEstimatePrompt)},
+        {"ESTIMATECLEAR", bytes_of(ESTIMATECLEAR), stored(kEstimateCleared)},
+        {"WRITEERR", bytes_of(WRITEERR), stored_error(kWriteError)},
+        {"BADCMDLINE", bytes_of(BADCMDLINE), stored_error(kBadCmdLine)},
     };
     for (const MessageCase& c : cases) {
         EXPECT_EQ(c.stored, c.expected) << c.name;
@@ -101,7 +87,7 @@ TEST(Messages, TitleKeepsItsFrame) {
     }
     ASSERT_EQ(lines.size(), 3u);
 
-    const std::string_view head = "RUVA V1.51 (1992) --  ";
+    const std::string head = expected::kTitleStart.substr(2);  // behind the opening CR LF
     EXPECT_EQ(lines[0].substr(0, head.size()), head);
     ASSERT_GT(lines[0].size(), head.size()) << "a credit text follows the two blanks";
     EXPECT_NE(lines[0][head.size()], ' ');

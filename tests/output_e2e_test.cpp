@@ -9,15 +9,10 @@
 
 namespace {
 
-const std::string kDurationHeader = expected::utf8(expected::kDurationHeader) + "temps: ";
-const std::string kWriteError = expected::utf8(expected::kWriteError);
-
 // The console as a terminal receives it: UTF-8.
-const std::string kConvertLine =
-    "\rConvertion du calcul binaire de pi en d\xc3\xa9"
-    "cimales... \a"
-    "Effectu\xc3\xa9"
-    ".\r\n\n";
+const std::string kDurationHeader = expected::utf8(expected::kDurationHeader + expected::kTimeHead);
+const std::string kWriteError = expected::utf8(expected::kWriteError);
+const std::string kConvertLine = expected::utf8(expected::kConvert + expected::kDone);
 
 // Once: the largest count, a few seconds of work.
 TEST(OutputBinary, LargestCountToAFile) {
@@ -25,9 +20,8 @@ TEST(OutputBinary, LargestCountToAFile) {
     const e2e::Outcome o = e2e::run(dir.path(), {"157822", "pi.txt"});
     EXPECT_EQ(o.exit_code, 0);
     // The conversion line overwrites the prompt; nothing of the digits reaches the console.
-    EXPECT_NE(o.stdout_bytes.find("Calcul de pi avec 157822 d\xc3\xa9"
-                                  "cimales..." +
-                                  kConvertLine + kDurationHeader),
+    EXPECT_NE(o.stdout_bytes.find(expected::utf8(expected::prompt("157822")) + kConvertLine +
+                                  kDurationHeader),
               std::string::npos)
         << o.stdout_bytes;
     const std::string text = dir.read("pi.txt");
@@ -43,13 +37,10 @@ TEST(OutputBinary, ScreenShowsTheBytesOfTheFile) {
     ASSERT_EQ(file.exit_code, 0);
     ASSERT_EQ(screen.exit_code, 0);
     const std::string& out = screen.stdout_bytes;
-    const size_t from = out.find(kConvertLine);
-    ASSERT_NE(from, std::string::npos) << out;
-    const size_t digits = from + kConvertLine.size();
-    const size_t header = out.find(kDurationHeader, digits);
-    ASSERT_NE(header, std::string::npos) << out;
-    EXPECT_EQ(out.substr(digits, header - digits), dir.read("pi.txt"));
-    EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(1000)));
+    const std::string text = dir.read("pi.txt");
+    EXPECT_EQ(expected::screen_digits(out, expected::Encoding::utf8), text);
+    EXPECT_NE(out.find(kConvertLine + text + kDurationHeader), std::string::npos) << out;
+    EXPECT_EQ(text, oracle::digit_text(oracle::series_sum(1000)));
 }
 
 TEST(OutputBinary, FullDeviceIsTheWriteError) {
@@ -68,8 +59,10 @@ TEST(OutputBinary, LostConsoleStillFillsTheFile) {
     const e2e::Outcome to_file = e2e::run(dir.path(), {"1000", "pi.txt"}, "> /dev/full");
     EXPECT_EQ(to_file.exit_code, 255);
     EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(1000)));
-    const e2e::Outcome to_screen = e2e::run(dir.path(), {"1000"}, "> /dev/full");
-    EXPECT_EQ(to_screen.exit_code, 255);
+    for (const std::string count : {"100", "1000"}) {
+        const e2e::Outcome to_screen = e2e::run(dir.path(), {count}, "> /dev/full");
+        EXPECT_EQ(to_screen.exit_code, 255) << count << " decimals";
+    }
 }
 
 }  // namespace

@@ -16,41 +16,15 @@
 
 namespace {
 
+using expected::kConvert;
+using expected::kDone;
 using expected::kDurationHeader;
 using expected::kNoMemory;
-using expected::kWriteError;
-
-// Console bytes in code page 437, written out here rather than taken from the program.
-const std::string kPromptEnd =
-    " d\x82"
-    "cimales...";
-const std::string kConvert =
-    "\rConvertion du calcul binaire de pi en d\x82"
-    "cimales... ";
-const std::string kDone =
-    "\a"
-    "Effectu\x82"
-    ".\r\n\n";
+using expected::kPromptEnd;
+using expected::screen_digits;
 
 std::string expected_text(uint32_t digits) {
     return oracle::digit_text(oracle::series_sum(digits));
-}
-
-// What the console shows between the empty line that the conversion leaves and the duration
-// header: the digit text of a run to the screen.
-std::string screen_digits(const std::string& console) {
-    const size_t done = console.find(kDone);
-    if (done == std::string::npos) {
-        ADD_FAILURE() << "no end of conversion on the console";
-        return {};
-    }
-    const size_t from = done + kDone.size();
-    const size_t header = console.find(kDurationHeader, from);
-    if (header == std::string::npos) {
-        ADD_FAILURE() << "no duration header on the console";
-        return {};
-    }
-    return console.substr(from, header - from);
 }
 
 std::vector<uint32_t> base_billion(mpz_class value) {
@@ -260,7 +234,7 @@ TEST(ChunkBuffer, RefusedAllocationLeavesTheFileEmptyAndPrintsNoConversion) {
     EXPECT_EQ(sim::run(p), 255);
     EXPECT_EQ(p.allocation_requests, 5u);
     EXPECT_EQ(p.console.find(kConvert), std::string::npos);
-    EXPECT_EQ(p.console.find("Effectu"), std::string::npos);
+    EXPECT_EQ(p.console.find(kDone), std::string::npos);
     // The error follows the prompt on its line, which has no line end.
     const std::string tail = kPromptEnd + kNoMemory;
     ASSERT_GE(p.console.size(), tail.size());
@@ -268,99 +242,6 @@ TEST(ChunkBuffer, RefusedAllocationLeavesTheFileEmptyAndPrintsNoConversion) {
     ASSERT_EQ(p.created, std::vector<std::string>{"pi.txt"});
     EXPECT_EQ(p.file("pi.txt"), "");
     EXPECT_TRUE(p.write_counts.empty());
-}
-
-// The digits a run left on its channel before it ended: the file, or what the console shows
-// after the conversion line up to the write-error message.
-std::string written_digits(sim::SimulatedPlatform& p, bool to_file) {
-    if (to_file) return p.file("pi.txt");
-    const size_t from = p.console.find(kDone);
-    if (from == std::string::npos) return "<no conversion>";
-    std::string rest = p.console.substr(from + kDone.size());
-    if (rest.size() >= kWriteError.size() &&
-        rest.compare(rest.size() - kWriteError.size(), kWriteError.size(), kWriteError) == 0) {
-        rest.resize(rest.size() - kWriteError.size());
-    }
-    return rest;
-}
-
-class WriteFault : public ::testing::TestWithParam<bool> {};
-
-// Every write of one byte or more is failed in turn, then made short in turn, until a run gets
-// past the last write: each one ends with the write error, exit code 255, and exactly the bytes
-// of the writes before it (and, for a short one, the part it wrote) on the channel.
-TEST_P(WriteFault, AtEveryWriteTheRunStopsWithTheBytesBeforeIt) {
-    const bool to_file = GetParam();
-    const std::string expected = expected_text(100);
-    const WriteTally tally = tally_writes(100);
-    const uint32_t writes_with_bytes = static_cast<uint32_t>(tally.total - tally.zero_bytes);
-    for (const bool short_write : {false, true}) {
-        for (uint32_t at = 0;; ++at) {
-            SCOPED_TRACE(std::string(short_write ? "short write " : "failed write ") +
-                         std::to_string(at));
-            sim::SimulatedPlatform p;
-            p.set_command_line(to_file ? std::vector<std::string_view>{"100", "pi.txt"}
-                                       : std::vector<std::string_view>{"100"});
-            (short_write ? p.short_write_at : p.fail_write_at) = at;
-            const uint8_t code = sim::run(p);
-            if (code == 0) {
-                EXPECT_EQ(at, writes_with_bytes);  // the first index past the last write
-                EXPECT_EQ(to_file ? p.file("pi.txt") : screen_digits(p.console), expected);
-                break;
-            }
-            ASSERT_LT(at, writes_with_bytes);
-            ASSERT_EQ(code, 255);
-            ASSERT_FALSE(p.write_counts.empty());
-            const uint16_t last = p.write_counts.back();
-            ASSERT_GT(last, 0u);
-            const size_t before =
-                std::accumulate(p.write_counts.begin(), p.write_counts.end(), size_t{0}) - last;
-            const size_t kept = before + (short_write ? last / 2 : 0);
-            EXPECT_EQ(written_digits(p, to_file), expected.substr(0, kept));
-            EXPECT_EQ(p.console.substr(p.console.size() - kWriteError.size()), kWriteError);
-            EXPECT_EQ(p.console.find(kDurationHeader), std::string::npos);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Channels, WriteFault, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "File" : "Screen"; });
-
-// A full disk makes a write write less than asked, down to nothing: the run stops there, with
-// the file holding as much of the text as the disk held.
-TEST(WriteFault, FullDiskStopsTheRunWithWhatFitted) {
-    const std::string expected = expected_text(1000);
-    for (const uint64_t capacity :
-         std::vector<uint64_t>{0, 1, 6, 7, 100, 1000, expected.size() - 1, expected.size()}) {
-        SCOPED_TRACE("disk of " + std::to_string(capacity) + " bytes");
-        sim::SimulatedPlatform p;
-        p.set_command_line({"1000", "pi.txt"});
-        p.disk_capacity = capacity;
-        const uint8_t code = sim::run(p);
-        EXPECT_EQ(p.file("pi.txt"), expected.substr(0, capacity));
-        if (capacity == expected.size()) {
-            EXPECT_EQ(code, 0);
-            EXPECT_NE(p.console.find(kDurationHeader), std::string::npos);
-        } else {
-            EXPECT_EQ(code, 255);
-            EXPECT_EQ(p.console.substr(p.console.size() - kWriteError.size()), kWriteError);
-        }
-    }
-}
-
-// A flush that fails comes at the end of the digits, before the duration line.
-TEST(WriteFault, FailedFlushIsTheWriteError) {
-    for (const bool to_file : {true, false}) {
-        SCOPED_TRACE(to_file ? "file" : "screen");
-        sim::SimulatedPlatform p;
-        p.set_command_line(to_file ? std::vector<std::string_view>{"100", "pi.txt"}
-                                   : std::vector<std::string_view>{"100"});
-        p.fail_flush = true;
-        EXPECT_EQ(sim::run(p), 255);
-        EXPECT_EQ(written_digits(p, to_file), expected_text(100));
-        EXPECT_EQ(p.console.substr(p.console.size() - kWriteError.size()), kWriteError);
-        EXPECT_EQ(p.console.find(kDurationHeader), std::string::npos);
-    }
 }
 
 }  // namespace

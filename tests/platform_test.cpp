@@ -21,6 +21,8 @@
 #include "shell/cmdline.h"
 #include "shell/start.h"
 #include "support/binary.h"
+#include "support/console_text.h"
+#include "support/simulated_platform.h"
 
 namespace {
 
@@ -204,6 +206,48 @@ TEST(Ticks, TheConversionIsExactAgainstGmpOverTheWholeRange) {
     }
 }
 
+// --- the simulated platform's flush -----------------------------------------------------------
+
+// Like the Linux platform's, it gives false after any write that did not write all its bytes, to a
+// file or to standard output, whatever went out whole behind it; and it goes on giving false.
+TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
+    using Fault = void (*)(sim::SimulatedPlatform&);
+    const Fault none = [](sim::SimulatedPlatform&) {};
+    const Fault io_error = [](sim::SimulatedPlatform& p) { p.fail_write_at = 0; };
+    const Fault short_write = [](sim::SimulatedPlatform& p) { p.short_write_at = 0; };
+    const Fault full_disk = [](sim::SimulatedPlatform& p) { p.disk_capacity = 3; };
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool to_file;
+        uint16_t first, second;  // what the two writes of six bytes give
+    };
+    const Case cases[] = {
+        {"no fault, a file", none, true, 6, 6},
+        {"no fault, standard output", none, false, 6, 6},
+        {"I/O error, a file", io_error, true, 0, 6},
+        {"I/O error, standard output", io_error, false, 0, 6},
+        {"short write, a file", short_write, true, 3, 6},
+        {"short write, standard output", short_write, false, 3, 6},
+        {"full disk", full_disk, true, 3, 0},
+    };
+    const uint8_t digits[] = {'1', '4', '1', '5', '9', ' '};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimulatedPlatform p;
+        c.fault(p);
+        platform::Handle h = platform::STDOUT_HANDLE;
+        if (c.to_file) {
+            ASSERT_TRUE(p.create_file("pi.txt", h));
+        }
+        EXPECT_EQ(p.write_handle(h, digits, 6), c.first);
+        EXPECT_EQ(p.write_handle(h, digits, 6), c.second);
+        const bool whole = c.first == 6 && c.second == 6;
+        EXPECT_EQ(p.flush(), whole);
+        EXPECT_EQ(p.flush(), whole);
+    }
+}
+
 // --- the Linux platform -------------------------------------------------------------------
 
 std::unique_ptr<platform::LinuxPlatform> linux_platform() {
@@ -330,14 +374,10 @@ TEST(LinuxPlatform, MessagesShowAsUtf8AndDigitsKeepTheirPlaceAmongThem) {
         ASSERT_EQ(p->write_handle(platform::STDOUT_HANDLE, high, 4), 4);
         EXPECT_TRUE(p->flush());
     }
-    EXPECT_EQ(dir.read("out"),
-              "Affichage pr\xC3\xA9vu sur l'\xC3\xA9"
-              "cran.\r\n\n"
-              " 3.\r\n 14159"
-              " d\xC3\xA9"
-              "cimales..."
-              "\xC3\xA9\a"
-              "\x80\x82\xE3\xFF");
+    EXPECT_EQ(dir.read("out"), expected::utf8(expected::kScreen) + " 3.\r\n 14159" +
+                                   expected::utf8(expected::kPromptEnd) +
+                                   "\xC3\xA9\a"
+                                   "\x80\x82\xE3\xFF");
 }
 
 TEST(LinuxPlatform, BytesWrittenToAFileAreNeverTranslated) {

@@ -14,8 +14,7 @@
 
 namespace {
 
-// The title frame, as the console shows it in code page 437.
-const std::string kTitleStart = "\r\nRUVA V1.51 (1992) --  ";
+using expected::kTitleStart;
 // The whole title as printed: its bytes before the '$'.
 const std::string kTitle(TITLESTR.begin(), TITLESTR.end() - 1);
 
@@ -71,8 +70,8 @@ TEST(Start, AnUnsuitableSystemIsRefusedRightAfterTheTitle) {
         System system;
         std::string message;
     };
-    const std::string bad_dos = "DOS, version 2.0 ou plus requis.\r\n";
-    const std::string bad_cpu = "Un processeur 80386 ou 80486 est requis.\r\n";
+    const std::string& bad_dos = expected::kBadDos;
+    const std::string& bad_cpu = expected::kBadCpu;
     const Case cases[] = {
         // DOS 1.x is refused first, whatever the processor.
         {{0, sim::Processor::i8086}, bad_dos},
@@ -104,10 +103,7 @@ TEST(Start, DosTwoOrLaterOnAn80386RunsToTheDurationLine) {
         auto p = run_on({version, sim::Processor::i80386}, {"100", "pi.txt"});
         EXPECT_EQ(p->exit_code, 0);
         EXPECT_EQ(p->file("pi.txt"), digits);
-        const std::string last =
-            "\r\n\nDur\x82"
-            "e r\x82"
-            "elle du calcul... temps: 00:00:00\r\n\n";
+        const std::string last = expected::kDurationHeader + expected::time_line("00:00:00");
         ASSERT_GE(p->console.size(), last.size());
         EXPECT_EQ(p->console.substr(p->console.size() - last.size()), last) << p->console;
     }

@@ -8,20 +8,16 @@
 
 #include "core/runvars.h"
 #include "support/binary.h"
+#include "support/console_text.h"
 #include "support/simulated_platform.h"
 #include "support/tick_script.h"
 #include "timing/disptime.h"
 
 namespace {
 
-// The headers as the console receives them, in code page 437 (0x82 is é).
-const std::string kEstimateHeader = "\rEstimation... ";
-const std::string kElapsedHeader =
-    "\r\n\nDur\x82"
-    "e r\x82"
-    "elle du calcul... ";
-
-std::string template_line(const std::string& shown) { return "temps: " + shown + "\r\n\n"; }
+using expected::kDurationHeader;
+using expected::kEstimateHeader;
+using expected::time_line;
 
 class TimeDisplay : public ::testing::Test {
 protected:
@@ -62,26 +58,23 @@ TEST_F(TimeDisplay, TicksBecomeTruncatedSecondsShownWithTheHoursModulo100) {
             EXPECT_EQ(TICK, *c.ticks);
         }
         DISPTIME(seconds, true);
-        EXPECT_EQ(p.console, kElapsedHeader + template_line(c.shown));
+        EXPECT_EQ(p.console, kDurationHeader + time_line(c.shown));
     }
 }
 
 TEST_F(TimeDisplay, EachHeaderStandsOnItsOwnLineBeforeTheSameTemplate) {
     DISPTIME(878, false);
-    EXPECT_EQ(p.console, "\rEstimation... temps: 00:14:38\r\n\n");
+    EXPECT_EQ(p.console, kEstimateHeader + time_line("00:14:38"));
     p.console.clear();
     DISPTIME(878, true);
-    EXPECT_EQ(p.console,
-              "\r\n\nDur\x82"
-              "e r\x82"
-              "elle du calcul... temps: 00:14:38\r\n\n");
+    EXPECT_EQ(p.console, kDurationHeader + time_line("00:14:38"));
 }
 
 TEST_F(TimeDisplay, ASecondDisplayShowsOnlyItsOwnDigits) {
     DISPTIME(4294967295, false);
     DISPTIME(1, true);
-    EXPECT_EQ(p.console, kEstimateHeader + template_line("46:28:15") + kElapsedHeader +
-                             template_line("00:00:01"));
+    EXPECT_EQ(p.console,
+              kEstimateHeader + time_line("46:28:15") + kDurationHeader + time_line("00:00:01"));
 }
 
 // A whole run shows the ticks of its series, and nothing else, as the real duration: the
@@ -110,7 +103,7 @@ TEST(RealDuration, AWholeRunEndsWithTheTicksOfItsComputation) {
         p.set_command_line({"100", "pi.txt"});
         ASSERT_EQ(sim::run(p), 0);
         EXPECT_EQ(p.tick_readings, script.length());
-        const std::string end = kElapsedHeader + template_line(c.shown);
+        const std::string end = kDurationHeader + time_line(c.shown);
         ASSERT_GE(p.console.size(), end.size());
         EXPECT_EQ(p.console.substr(p.console.size() - end.size()), end);
     }
@@ -121,16 +114,13 @@ TEST(RealDuration, TheBinaryEndsWithTheDurationLineAndExitCode0) {
     const e2e::Outcome o = e2e::run(dir.path(), {"100", "pi.txt"});
     EXPECT_EQ(o.exit_code, 0);
     // The terminal gets UTF-8. Whether an estimate came first depends on the machine.
-    const std::string header =
-        "\r\n\nDur\xC3\xA9"
-        "e r\xC3\xA9"
-        "elle du calcul... temps: ";
+    const std::string header = expected::utf8(kDurationHeader + expected::kTimeHead);
     const std::string& out = o.stdout_bytes;
     const size_t at = out.rfind(header);
     ASSERT_NE(at, std::string::npos) << out;
     const std::string time = out.substr(at + header.size());
     ASSERT_EQ(time.size(), 11u) << out;  // HH:MM:SS CR LF LF, and nothing behind
-    const std::string shape = "99:59:59\r\n\n";
+    const std::string shape = time_line("99:59:59").substr(expected::kTimeHead.size());
     for (size_t i = 0; i < shape.size(); ++i) {
         if (std::isdigit(static_cast<unsigned char>(shape[i]))) {
             EXPECT_TRUE(time[i] >= '0' && time[i] <= shape[i]) << time;

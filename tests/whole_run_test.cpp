@@ -21,16 +21,3 @@ TEST(WholeRun, HundredDecimalsToAFileMatchTheOracleAndTheWorkedExample) {
 }
 
 }  // namespace
-
-#include "support/binary.h"
-
-namespace {
-
-TEST(WholeRun, TheBinaryWritesTheSameTextToAFile) {
-    e2e::TempDir dir;
-    const e2e::Outcome o = e2e::run(dir.path(), {"100", "pi.txt"});
-    EXPECT_EQ(o.exit_code, 0);
-    EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(100)));
-}
-
-}  // namespace

@@ -1,12 +1,27 @@
 #include "support/simulated_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/command_tail.h"
 #include "shell/start.h"
 
 namespace sim {
+
+namespace {
+
+std::string hex4(platform::Segment s) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", s);
+    return text;
+}
+
+bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
+    return at && (index == *at || (from_then && index > *at));
+}
+
+}  // namespace
 
 SimulatedPlatform::SimulatedPlatform(uint32_t pool_paragraphs)
     : pool_(pool_paragraphs, 0x0100), tail_(new uint8_t[platform::COMMAND_TAIL_SIZE]) {
@@ -29,15 +44,38 @@ void SimulatedPlatform::set_command_tail(const std::vector<uint8_t>& area) {
     tail_carried_ = true;
 }
 
-void SimulatedPlatform::print_string(const uint8_t* message) {
-    for (const uint8_t* p = message; *p != '$'; ++p) console.push_back(static_cast<char>(*p));
+void SimulatedPlatform::note(std::string event) {
+    if (keep_events) events.push_back(std::move(event));
 }
 
-void SimulatedPlatform::print_char(uint8_t c) { console.push_back(static_cast<char>(c)); }
+void SimulatedPlatform::note_print(std::string_view bytes) {
+    if (!keep_events) return;
+    if (events.empty() || !events.back().starts_with("print ")) events.emplace_back("print ");
+    events.back().append(bytes);
+}
+
+void SimulatedPlatform::print_string(const uint8_t* message) {
+    const uint8_t* end = message;
+    while (*end != '$') ++end;
+    const std::string_view bytes(reinterpret_cast<const char*>(message),
+                                 static_cast<size_t>(end - message));
+    console.append(bytes);
+    note_print(bytes);
+}
+
+void SimulatedPlatform::print_char(uint8_t c) {
+    const char byte = static_cast<char>(c);
+    console.push_back(byte);
+    note_print(std::string_view(&byte, 1));
+}
 
 bool SimulatedPlatform::create_file(const char* path, platform::Handle& handle) {
-    if (fail_create) return false;
     const std::string name(path);
+    if (fail_create) {
+        note("create " + name + " refused");
+        return false;
+    }
+    note("create " + name);
     files[name].clear();
     created.push_back(name);
     handle = next_handle_++;
@@ -47,7 +85,15 @@ bool SimulatedPlatform::create_file(const char* path, platform::Handle& handle) 
 
 uint16_t SimulatedPlatform::write_handle(platform::Handle handle, const uint8_t* bytes,
                                          uint16_t count) {
+    const uint16_t n = write_bytes(handle, bytes, count);
     write_counts.push_back(count);
+    if (n < count) write_failed_ = true;
+    note("write " + std::to_string(count) + (n < count ? " gave " + std::to_string(n) : ""));
+    return n;
+}
+
+uint16_t SimulatedPlatform::write_bytes(platform::Handle handle, const uint8_t* bytes,
+                                        uint16_t count) {
     if (count == 0) return 0;
     const uint32_t index = writes_++;
     if (fail_write_at && *fail_write_at == index) return 0;
@@ -66,23 +112,41 @@ uint16_t SimulatedPlatform::write_handle(platform::Handle handle, const uint8_t*
     return n;
 }
 
+bool SimulatedPlatform::flush() {
+    const uint32_t index = flushes++;
+    const bool done = !write_failed_ && !(fail_flush_at && *fail_flush_at == index);
+    note(done ? "flush" : "flush failed");
+    return done;
+}
+
 bool SimulatedPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
     const uint32_t index = allocation_requests++;
-    if (fail_allocation_at && (index == *fail_allocation_at ||
-                               (fail_every_allocation_from_then && index > *fail_allocation_at))) {
-        return false;
-    }
-    return pool_.allocate(paragraphs, segment);
+    const bool done = !refused(fail_allocation_at, fail_every_allocation_from_then, index) &&
+                      pool_.allocate(paragraphs, segment);
+    note("allocate " + std::to_string(paragraphs) + (done ? " at " + hex4(segment) : " refused"));
+    return done;
+}
+
+void SimulatedPlatform::free_memory(platform::Segment segment) {
+    note("free " + hex4(segment));
+    pool_.release(segment);
+}
+
+void SimulatedPlatform::resize_memory(platform::Segment segment, uint16_t paragraphs) {
+    note("resize " + hex4(segment) + " to " + std::to_string(paragraphs));
+    pool_.resize(segment, paragraphs);
 }
 
 void SimulatedPlatform::terminate(uint8_t code) {
     exit_code = code;
+    note("exit " + std::to_string(code));
     throw RunEnded{code};
 }
 
 uint32_t SimulatedPlatform::read_tick_counter() {
     const uint32_t t = ticks();
     ++tick_readings;
+    note("tick");
     return t;
 }
 
@@ -101,14 +165,6 @@ uint16_t SimulatedPlatform::load_flags(uint16_t flags) {
     }
     return flags;
 }
-
-namespace {
-
-bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
-    return at && (index == *at || (from_then && index > *at));
-}
-
-}  // namespace
 
 bool SimulatedPlatform::start_worker(platform::WorkerJob job, void* context) {
     if (refused(fail_worker_start_at, fail_every_worker_from_then, worker_start_requests++)) {

@@ -47,8 +47,10 @@ public:
     std::optional<uint32_t> short_write_at;
     // A disk that holds only this many bytes in all the created files.
     std::optional<uint64_t> disk_capacity;
-    // flush reports a failure.
-    bool fail_flush = false;
+    // The flush of this index (0 for the first) reports a failure.
+    std::optional<uint32_t> fail_flush_at;
+    // Keep `events`: off by default, since a run reads the tick counter a million times.
+    bool keep_events = false;
     // The threads a computation may use; workers run on real threads. The start of the worker
     // of this index (0 for the first started in the run), or the memory request of this index,
     // is refused, and so is every later one when the _from_then flag is set.
@@ -69,11 +71,23 @@ public:
     std::vector<uint16_t> write_counts;        // the count of every write to a handle
     uint32_t allocation_requests = 0;
     uint32_t tick_readings = 0;
+    uint32_t flushes = 0;
     uint32_t worker_start_requests = 0;
     uint32_t worker_memory_requests = 0;
     uint32_t workers_run = 0;        // workers that were started and ran their job
     int32_t worker_memory_held = 0;  // blocks of worker memory not given back
     std::optional<uint8_t> exit_code;
+    // What the run asked of its system, in order, while keep_events is set:
+    //   "print <bytes>"      console output; consecutive prints make one event
+    //   "create <name>"      or "create <name> refused"
+    //   "write <count>"      to any handle, or "write <count> gave <n>" when fewer went out
+    //   "flush"              or "flush failed"
+    //   "allocate <paragraphs> at <segment>", or "allocate <paragraphs> refused"
+    //   "free <segment>"     "resize <segment> to <paragraphs>"
+    //   "tick"               "exit <code>"
+    // Segments are four hexadecimal digits. The workers and their memory are counted above, not
+    // kept here.
+    std::vector<std::string> events;
     platform::ParagraphPool& pool() { return pool_; }
     // What was written to the named file.
     const std::string& file(const std::string& name) { return files.at(name); }
@@ -84,12 +98,11 @@ public:
     uint8_t dos_major_version() override { return dos_version; }
     bool create_file(const char* path, platform::Handle& handle) override;
     uint16_t write_handle(platform::Handle handle, const uint8_t* bytes, uint16_t count) override;
-    bool flush() override { return !fail_flush; }
+    // False at the chosen index, and after any write that did not write all its bytes.
+    bool flush() override;
     bool allocate_memory(uint16_t paragraphs, platform::Segment& segment) override;
-    void free_memory(platform::Segment segment) override { pool_.release(segment); }
-    void resize_memory(platform::Segment segment, uint16_t paragraphs) override {
-        pool_.resize(segment, paragraphs);
-    }
+    void free_memory(platform::Segment segment) override;
+    void resize_memory(platform::Segment segment, uint16_t paragraphs) override;
     void* segment_address(platform::Segment segment) override { return pool_.address(segment); }
     [[noreturn]] void terminate(uint8_t code) override;
     uint32_t read_tick_counter() override;
@@ -104,6 +117,10 @@ public:
     void free_worker_memory(void* memory) override;
 
 private:
+    void note(std::string event);
+    void note_print(std::string_view bytes);
+    uint16_t write_bytes(platform::Handle handle, const uint8_t* bytes, uint16_t count);
+
     platform::ParagraphPool pool_;
     // The area sits alone in its own allocation, so that a step outside it is a sanitizer report.
     std::unique_ptr<uint8_t[]> tail_;
@@ -112,6 +129,7 @@ private:
     platform::Handle next_handle_ = 5;
     uint32_t writes_ = 0;
     uint64_t file_bytes_ = 0;
+    bool write_failed_ = false;
     std::vector<std::thread> workers_;
     std::atomic<uint32_t> workers_running_{0};
 };

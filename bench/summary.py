@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""The table of a benchmark run and its CSV, from the JSON that ruva_bench writes with
+--benchmark_out: the medians of the repetitions, the program's rows beside their GMP peers as
+ratios, the conversion's share of the series, the primitives per word, and the largest size by
+threads. A row that ruva_bench refused (its result was wrong) shows its reason and no figure, and
+the script then fails. With hyperfine's JSON of whole processes (rounds of the same commands),
+also their table, written as Markdown too.
+
+    bench/summary.py results.json results.csv [whole-process.md hyperfine.json...]
+"""
+import csv
+import json
+import statistics
+import sys
+
+SIZED = ["series/CALCPI", "series/gmp_mpn", "convert/CONVERTPI", "convert/mpn_get_str",
+         "text/DUMPPI", "text/digits_only"]
+PRIMITIVES = ["DIVGOOGOL", "MULGOOGOL", "ADDGOOGOL"]
+# The peer of each of the program's rows: the same work done by GMP.
+PEERS = {"series/CALCPI": "series/gmp_mpn", "convert/CONVERTPI": "convert/mpn_get_str",
+         "DIVGOOGOL": "mpn_divrem_1", "MULGOOGOL": "mpn_mul_1", "ADDGOOGOL": "mpn_add_n"}
+PER_WORD = PRIMITIVES + [PEERS[p] for p in PRIMITIVES]
+NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def read_rows(benchmarks):
+    """The times of every row by (family, size, threads), or the reason it was refused; a name
+    reads like series/CALCPI/decimals:157822/threads:4/real_time. The digit text alone, a
+    counter of DUMPPI, is a row of its own."""
+    rows = {}
+
+    def add(family, size, threads, b, ns):
+        row = rows.setdefault((family, size, threads), {"ns": [], "runs": 0, "error": ""})
+        row["runs"] += 1
+        if b.get("error_occurred"):
+            row["error"] = b["error_message"]
+        else:
+            row["ns"].append(ns)
+
+    for b in benchmarks:
+        if b["run_type"] != "iteration":
+            continue
+        parts = b["run_name"].split("/")[:-1]
+        args = dict(p.split(":") for p in parts if ":" in p)
+        family = "/".join(p for p in parts if ":" not in p)
+        size = int(args.get("decimals", next(iter(args.values()))))
+        threads = int(args.get("threads", 1))
+        add(family, size, threads, b, b.get("real_time", 0) * NS[b["time_unit"]])
+        if family == "text/DUMPPI":
+            add("text/digits_only", size, threads, b, b.get("text_ms", 0) * 1e6)
+    return rows
+
+
+def median_of(rows, family, size, threads=1):
+    row = rows.get((family, size, threads))
+    return statistics.median(row["ns"]) if row and row["ns"] and not row["error"] else None
+
+
+def ratio(a, b, digits=2):
+    return "-" if a is None or not b else f"{a / b:.{digits}f}"
+
+
+def share(a, b):
+    return "-" if a is None or not b else f"{100 * a / b:.3g}%"
+
+
+def ms(ns):
+    return "-" if ns is None else f"{ns / 1e6:.4g}"
+
+
+def fit_square(points):
+    """t = a * n^2 by least squares, and the rms of the relative deviations from it."""
+    a = sum(t * n * n for n, t in points) / sum(n**4 for n, _ in points)
+    rms = (sum(((t - a * n * n) / t) ** 2 for n, t in points) / len(points)) ** 0.5
+    return a, rms
+
+
+def processor():
+    with open("/proc/cpuinfo") as cpuinfo:
+        names = [l.split(":", 1)[1].strip() for l in cpuinfo if l.startswith("model name")]
+    return names[0] if names else "unknown"
+
+
+def print_sizes(rows):
+    sizes = sorted({size for family, size, _ in rows if family in SIZED})
+    if not sizes:
+        return
+    print("\n decimals |  CALCPI ms     GMP ms  ratio | CONVERTPI mpn_get_str  ratio  of the"
+          " | DUMPPI ms   text ms  of the")
+    print("          |   (series)   (series)        |        ms          ms         series"
+          " |                     series")
+    fits = {"CALCPI (series)": [], "GMP peer series": [], "CONVERTPI": []}
+    for d in sizes:
+        s, g, c, m, p, text = (median_of(rows, family, d) for family in SIZED)
+        print(f"{d:9} | {ms(s):>10} {ms(g):>10} {ratio(s, g):>6} | {ms(c):>9} {ms(m):>11}"
+              f" {ratio(c, m):>6} {share(c, s):>6} | {ms(p):>9} {ms(text):>9}"
+              f" {share(text, s):>6}")
+        for points, t in zip(fits.values(), (s, g, c)):
+            if t is not None:
+                points.append((d, t))
+    print("\nFitted t = a * n^2 (n decimals, least squares over the medians):")
+    for name, points in fits.items():
+        if points:
+            a, rms = fit_square(points)
+            print(f"  {name:<16} a = {a:.4g} ns per decimal^2, rms deviation {100 * rms:.1f}%")
+
+
+def print_threads(rows, processors):
+    for d in sorted({size for _, size, threads in rows if threads > 1}):
+        print(f"\nAt {d} decimals by threads ({processors} are all the process may use):"
+              " the time, the speed-up over one thread and the ratio to the GMP peer:")
+        print("  threads | CALCPI ms   speed-up   /GMP | CONVERTPI ms   speed-up  /mpn_get_str")
+        g, m = median_of(rows, "series/gmp_mpn", d), median_of(rows, "convert/mpn_get_str", d)
+        s1, c1 = median_of(rows, "series/CALCPI", d), median_of(rows, "convert/CONVERTPI", d)
+        for t in sorted({threads for _, size, threads in rows if size == d}):
+            s, c = median_of(rows, "series/CALCPI", d, t), median_of(rows, "convert/CONVERTPI", d, t)
+            print(f"  {t:7} | {ms(s):>9} {ratio(s1, s):>10} {ratio(s, g):>6} | {ms(c):>12}"
+                  f" {ratio(c1, c):>10} {ratio(c, m):>13}")
+
+
+def print_primitives(rows, words, tsc):
+    operands = sorted((family, size) for family, size, _ in rows if family in PRIMITIVES)
+    if not operands:
+        return
+    print(f"\nPrimitives over {words} words of 32 bits ({words // 256} KiB), GMP over the same"
+          f" bytes ({words // 2} limbs of 64 bits); per 32-bit word:")
+    print(f"{'ruva':<24} {'ns/word':>8} {'TSC/word':>9} | {'GMP':<24} {'ns/word':>8}"
+          f" {'TSC/word':>9} | {'ratio':>6}")
+    for family, size in operands:
+        cells = []
+        for name in (family, PEERS[family]):
+            t = median_of(rows, name, size)
+            cells += [f"{name} {size}", "-" if t is None else f"{t / words:.3f}",
+                      "-" if t is None or not tsc else f"{t / words * tsc:.2f}"]
+        a, b = median_of(rows, family, size), median_of(rows, PEERS[family], size)
+        print(f"{cells[0]:<24} {cells[1]:>8} {cells[2]:>9} | {cells[3]:<24} {cells[4]:>8}"
+              f" {cells[5]:>9} | {ratio(a, b):>6}")
+    if tsc:
+        print("TSC/word counts ticks of the time-stamp counter, which runs at a constant rate"
+              " whatever the core's clock; they are core cycles only when the core runs at"
+              " that rate.")
+
+
+def print_table(rows, context):
+    tsc = float(context.get("tsc_ghz", 0))
+    runs = max(row["runs"] for row in rows.values())
+    print(f"\nMedians of {runs} repetitions, real time; ratios are ruva / GMP.")
+    print(f"Processor: {processor()}" + (f"; time-stamp counter at {tsc:.3f} GHz" if tsc else ""))
+    if "peer_fault" in context:
+        print("RUVA_BENCH_PEER_FAULT is set: the GMP peer's series is wrong on purpose.")
+    print_sizes(rows)
+    print_threads(rows, context.get("processors", "?"))
+    print_primitives(rows, int(context["primitive_words"]), tsc)
+    refused = [(key, row["error"]) for key, row in sorted(rows.items()) if row["error"]]
+    for (family, size, threads), error in refused:
+        print(f"{family} at {size}, {threads} thread(s): not reported, {error}")
+    if not refused:
+        print("Every row's result was checked before it was timed; none was refused.")
+    return not refused
+
+
+def paired(rounds, i, j):
+    """The median over the rounds of command i's median over command j's, both of one round."""
+    if j is None:
+        return None
+    return statistics.median(statistics.median(r[i]["times"]) / statistics.median(r[j]["times"])
+                             for r in rounds)
+
+
+def whole_process_table(rows, rounds):
+    """Markdown lines of hyperfine's rounds of the same commands: each command's median over all
+    its runs; its ratios to the first command and to `pi 157823`, paired (the median of each
+    round's ratio); its ratio to the GMP peer's series and conversion at the same size."""
+    commands = [r["command"] for r in rounds[0]]
+    pi = commands.index("pi 157823") if "pi 157823" in commands else None
+    lines = ["| command | median s | mean ± σ s | runs (rounds) | / first | / pi 157823 | / GMP peer |",
+             "|---|---:|---:|---:|---:|---:|---:|"]
+    for i, command in enumerate(commands):
+        times = [t for r in rounds for t in r[i]["times"]]
+        median = statistics.median(times)
+        size = int(command.split()[-2]) if command.startswith(("ruva", "RUVA")) else 0
+        g = median_of(rows, "series/gmp_mpn", size)
+        m = median_of(rows, "convert/mpn_get_str", size)
+        peer = (g + m) / 1e9 if g is not None and m is not None else None
+        to_pi = paired(rounds, i, pi)
+        lines.append(f"| `{command}` | {median:.4f} | {statistics.mean(times):.4f} ± "
+                     f"{statistics.pstdev(times):.4f} | {len(times)} ({len(rounds)}) |"
+                     f" {paired(rounds, i, 0):.2f} | {'-' if to_pi is None else f'{to_pi:.2f}'}"
+                     f" | {ratio(median, peer, 3)} |")
+    return lines
+
+
+def print_whole_processes(rows, markdown, files):
+    """One table for each set of commands, over every file (round) that ran it."""
+    rounds = {}
+    for path in files:
+        with open(path) as f:
+            results = json.load(f)["results"]
+        rounds.setdefault(tuple(r["command"] for r in results), []).append(results)
+    text = "\n\n".join("\n".join(whole_process_table(rows, r)) for r in rounds.values())
+    print("\nWhole processes (hyperfine, in rounds; / first and / pi 157823 are the medians of"
+          " each round's ratio, / GMP peer the ratio to the peer's series and"
+          " conversion at that size, one thread):\n")
+    print(text)
+    with open(markdown, "w") as out:
+        out.write(text + "\n")
+
+
+def csv_order(key):
+    """Sizes, then rows as registered, then threads; the primitives after them, by operand."""
+    family, size, threads = key
+    if family in SIZED:
+        return (0, size, SIZED.index(family), threads)
+    ruva = next(p for p in PRIMITIVES if family in (p, PEERS[p]))
+    return (1, PRIMITIVES.index(ruva), size, family != ruva)
+
+
+def number(value, decimals):
+    return "" if value is None else f"{value:.{decimals}f}"
+
+
+def write_csv(rows, context, path):
+    """One line a row: its median, its peer's (for the digit text, the series it follows) and
+    their ratio, its ratio to the same row at one thread, and the primitives per word."""
+    words, tsc = int(context["primitive_words"]), float(context.get("tsc_ghz", 0))
+    threaded = {(family, size) for family, size, threads in rows if threads > 1}
+    with open(path, "w", newline="") as out:
+        w = csv.writer(out, lineterminator="\n")
+        w.writerow(["row", "size", "threads", "median_ns", "versus", "versus_median_ns", "ratio",
+                    "one_thread_ratio", "ns_per_word", "tsc_per_word", "repetitions", "error"])
+        for key in sorted(rows, key=csv_order):
+            family, size, threads = key
+            t = median_of(rows, *key)
+            text = family.startswith("text/")
+            versus = "series/CALCPI" if text else PEERS.get(family, "")
+            v = median_of(rows, versus, size, threads if text else 1)
+            one = median_of(rows, family, size) if (family, size) in threaded else None
+            word = t / words if t is not None and family in PER_WORD else None
+            w.writerow([family, size, threads, number(t, 0), versus, number(v, 0),
+                        number(t / v if t is not None and v else None, 4),
+                        number(t / one if t is not None and one else None, 4),
+                        number(word, 4), number(word * tsc if word and tsc else None, 3),
+                        rows[key]["runs"], rows[key]["error"]])
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        run = json.load(f)
+    rows = read_rows(run["benchmarks"])
+    if not rows:
+        sys.exit("no benchmark rows in " + sys.argv[1])
+    all_timed = print_table(rows, run["context"])
+    write_csv(rows, run["context"], sys.argv[2])
+    if len(sys.argv) > 4:
+        print_whole_processes(rows, sys.argv[3], sys.argv[4:])
+    if not all_timed:
+        sys.exit("some rows were refused: their results are wrong")
+
+
+if __name__ == "__main__":
+    main()
