@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -49,17 +48,7 @@ e2e::Outcome run_limited(const e2e::TempDir& folder, int resource, rlim_t limit,
         ::_exit(126);
     }
     ::close(out[1]);
-    e2e::Outcome o{-1, 0, {}};
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-        o.stdout_bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    return o;
+    return e2e::wait_for(pid, out[0]);
 }
 
 // The digits of 10000 decimals: 12407 bytes.

@@ -77,14 +77,18 @@ Outcome run(const std::filesystem::path& folder, const std::vector<std::string>&
         ::_exit(127);
     }
     ::close(out[1]);
+    return wait_for(pid, out[0]);
+}
+
+Outcome wait_for(pid_t pid, int output) {
     Outcome o{-1, 0, {}};
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
         if (n <= 0) break;
         o.stdout_bytes.append(buffer, static_cast<size_t>(n));
     }
-    ::close(out[0]);
+    ::close(output);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);

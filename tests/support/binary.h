@@ -1,6 +1,8 @@
 // Runs the built program for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,5 +35,9 @@ private:
 // text after the command (for instance ">&-" or "> /dev/full").
 Outcome run(const std::filesystem::path& folder, const std::vector<std::string>& args,
             const std::string& shell_redirect = "");
+
+// Reads a started program's standard output from `output` to its end, closes it, and waits for
+// the program to end.
+Outcome wait_for(pid_t pid, int output);
 
 }  // namespace e2e
