@@ -62,25 +62,31 @@ struct ChopSweep {
 
 // Takes the sweep through its steps down to `stop`, none below `input`, the lowest limb of the
 // value it reads that is final (a step below 0 reads none). Gives whether it did anything.
+// Stage j of step i of a sweep: takes limb i + j of its input, shifted, into its division.
+inline void stage_step(ChopSweep& s, uint64_t* value, int j, ptrdiff_t i) {
+    const uint64_t w = j == 0 ? value[i] : s.in[j];
+    const uint64_t u = (w >> SHIFT) | (s.above[j] << (64 - SHIFT));
+    s.above[j] = w;
+    const uint64_t q = division_step<STAGES_ON_DIVIDER>(s.r[j], u, DIVISOR);
+    if (j == CHOP_STAGES - 1) {
+        value[i + j] = q;
+    } else {
+        s.in[j + 1] = q;
+    }
+}
+
 bool advance(ChopSweep& live, uint64_t* value, ptrdiff_t input, ptrdiff_t stop) {
     ChopSweep s = live;
     // Step i reads limb i of the input; the steps below 0 read none.
     stop = std::max(stop, input > 0 ? input : 1 - CHOP_STAGES);
     const bool steps = s.next >= stop;
+    // Every stage has a limb to take down to step 0, and only the stages above below it.
+    for (; s.next >= std::max<ptrdiff_t>(stop, 0); --s.next) {
+#pragma GCC unroll 8
+        for (int j = CHOP_STAGES; j-- > 0;) stage_step(s, value, j, s.next);
+    }
     for (; s.next >= stop; --s.next) {
-        for (int j = CHOP_STAGES; j-- > 0;) {
-            const ptrdiff_t p = s.next + j;
-            if (p < 0) break;
-            const uint64_t w = j == 0 ? value[p] : s.in[j];
-            const uint64_t u = (w >> SHIFT) | (s.above[j] << (64 - SHIFT));
-            s.above[j] = w;
-            const uint64_t q = division_step<STAGES_ON_DIVIDER>(s.r[j], u, DIVISOR);
-            if (j == CHOP_STAGES - 1) {
-                value[p] = q;
-            } else {
-                s.in[j + 1] = q;
-            }
-        }
+        for (int j = CHOP_STAGES; j-- > static_cast<int>(-s.next);) stage_step(s, value, j, s.next);
     }
     live = s;
     return steps;
