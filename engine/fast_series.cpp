@@ -376,9 +376,7 @@ uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], Task* tasks) {
 // divided by x^4.
 void set_up(uint64_t* power, const Series& s, size_t limbs) {
     std::memcpy(power, working_memory.scale, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    size_t n = trimmed(power, limbs);
-    const uint64_t carry = multiply_limbs(power, n, uint64_t{s.c} * s.x);
-    if (carry != 0) power[n++] = carry;
+    const size_t n = multiply_repeatedly<1>(power, trimmed(power, limbs), uint64_t{s.c} * s.x);
     divide_limbs(power, n, uint64_t{s.x} * s.x * s.x * s.x);
 }
 
@@ -459,16 +457,6 @@ void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
     } else {
         advance<false>(s, sum, sum_limbs, power, 0, 0);
     }
-}
-
-uint64_t multiply_limbs(uint64_t* value, size_t n, uint64_t m) {
-    uint64_t carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const u128 p = u128{value[i]} * m + carry;
-        value[i] = static_cast<uint64_t>(p);
-        carry = static_cast<uint64_t>(p >> 64);
-    }
-    return carry;
 }
 
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {

@@ -50,9 +50,6 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
 
-// value = value * m over n limbs; gives the carry out of the top limb.
-uint64_t multiply_limbs(uint64_t* value, size_t n, uint64_t m);
-
 // value = value / d over n limbs, top limb first, d != 0; gives the remainder.
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
 

@@ -193,14 +193,8 @@ uint32_t LinuxPlatform::read_tick_counter() {
 
 namespace {
 
-struct WorkerStart {
-    WorkerJob job;
-    void* context;
-};
-
 void* run_worker(void* start) {
-    const WorkerStart w = *static_cast<WorkerStart*>(start);
-    std::free(start);
+    const auto& w = *static_cast<const LinuxPlatform::WorkerStart*>(start);
     w.job(w.context);
     return nullptr;
 }
@@ -209,15 +203,12 @@ void* run_worker(void* start) {
 
 bool LinuxPlatform::start_worker(WorkerJob job, void* context) {
     if (started_ == workers_.size()) return false;
-    void* start = std::malloc(sizeof(WorkerStart));
-    if (start == nullptr) return false;
-    *static_cast<WorkerStart*>(start) = {job, context};
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, run_worker, start) != 0) {
-        std::free(start);
+    // The start stays in its slot until the worker is joined.
+    starts_[started_] = {job, context};
+    if (pthread_create(&workers_[started_], nullptr, run_worker, &starts_[started_]) != 0) {
         return false;
     }
-    workers_[started_++] = thread;
+    ++started_;
     return true;
 }
 

@@ -47,6 +47,12 @@ public:
     void* worker_memory(size_t bytes) override;
     void free_worker_memory(void* memory) override;
 
+    // What a started worker runs.
+    struct WorkerStart {
+        WorkerJob job;
+        void* context;
+    };
+
 private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
     static bool write_all(int fd, const uint8_t* bytes, size_t count);
@@ -65,6 +71,7 @@ private:
     unsigned threads_;
     unsigned started_ = 0;
     std::array<pthread_t, MAX_THREADS> workers_{};
+    std::array<WorkerStart, MAX_THREADS> starts_{};
 };
 
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,

@@ -56,12 +56,7 @@ Ended run_into_pipe(const std::vector<std::string>& args,
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        std::vector<std::string> copies(args);
-        std::vector<char*> argv{const_cast<char*>(RUVA_BINARY)};
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(RUVA_BINARY, argv.data());
-        ::_exit(127);
+        e2e::exec_program(args, 127);
     }
     ::close(fds[1]);
     reader(fds[0]);

@@ -40,12 +40,7 @@ e2e::Outcome run_limited(const e2e::TempDir& folder, int resource, rlim_t limit,
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limited{limit, limit};
         if (::setrlimit(resource, &limited) != 0) ::_exit(126);
-        std::vector<std::string> copies(args);
-        std::vector<char*> argv{const_cast<char*>(RUVA_BINARY)};
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(RUVA_BINARY, argv.data());
-        ::_exit(126);
+        e2e::exec_program(args, 126);
     }
     ::close(out[1]);
     return e2e::wait_for(pid, out[0]);

@@ -61,13 +61,7 @@ Outcome run(const std::filesystem::path& folder, const std::vector<std::string>&
         ::close(out[0]);
         ::close(out[1]);
         if (shell_redirect.empty()) {
-            std::vector<char*> argv;
-            std::string binary = RUVA_BINARY;
-            argv.push_back(binary.data());
-            std::vector<std::string> copies(args);
-            for (std::string& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
+            exec_program(args, 127);
         } else {
             std::string command = shell_quote(RUVA_BINARY);
             for (const std::string& a : args) command += " " + shell_quote(a);
@@ -78,6 +72,15 @@ Outcome run(const std::filesystem::path& folder, const std::vector<std::string>&
     }
     ::close(out[1]);
     return wait_for(pid, out[0]);
+}
+
+void exec_program(const std::vector<std::string>& args, int failed) {
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{const_cast<char*>(RUVA_BINARY)};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(RUVA_BINARY, argv.data());
+    ::_exit(failed);
 }
 
 Outcome wait_for(pid_t pid, int output) {

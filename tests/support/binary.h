@@ -36,6 +36,10 @@ private:
 Outcome run(const std::filesystem::path& folder, const std::vector<std::string>& args,
             const std::string& shell_redirect = "");
 
+// In a child that fork made: becomes the program with these arguments, or ends with `failed`
+// when it cannot.
+[[noreturn]] void exec_program(const std::vector<std::string>& args, int failed);
+
 // Reads a started program's standard output from `output` to its end, closes it, and waits for
 // the program to end.
 Outcome wait_for(pid_t pid, int output);
