@@ -16,6 +16,7 @@
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/cpu_quota.h"
 
 namespace platform {
 
@@ -58,19 +59,28 @@ unsigned processors_of_this_process() {
 
 void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
 
-unsigned threads_from(const char* ruva_threads, unsigned processors) {
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota) {
     if (ruva_threads != nullptr && *ruva_threads != '\0') {
         unsigned n = 0;
         const char* p = ruva_threads;
         for (; *p >= '0' && *p <= '9' && n <= MAX_THREADS; ++p) n = n * 10 + unsigned(*p - '0');
         if (*p == '\0' && n >= 1 && n <= MAX_THREADS) return n;
     }
+    if (quota != 0) processors = std::min(processors, quota);
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
+unsigned LinuxPlatform::thread_count() {
+    // Asked for only by a computation that could use more than one thread.
+    if (threads_ == 0) {
+        threads_ = threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process(),
+                                quota_processors_of_this_process());
+    }
+    return threads_;
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS),
-      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())) {
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
     if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();

@@ -42,7 +42,7 @@ public:
     uint8_t* command_tail() override;
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
-    unsigned thread_count() override { return threads_; }
+    unsigned thread_count() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -70,14 +70,15 @@ private:
     Handle pending_handle_ = STDOUT_HANDLE;
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
-    unsigned threads_;
+    unsigned threads_;  // 0 until asked for
     unsigned started_ = 0;
     std::array<pthread_t, MAX_THREADS> workers_{};
     std::array<WorkerStart, MAX_THREADS> starts_{};
 };
 
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
-// otherwise the processors the process may run on (at least 1).
-unsigned threads_from(const char* ruva_threads, unsigned processors);
+// otherwise the processors the process may run on, no more than a CPU quota allows (quota: in
+// processors, 0 for none), at least 1.
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota);
 
 }  // namespace platform

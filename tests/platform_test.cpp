@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
@@ -355,8 +356,49 @@ TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
         {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors), c.threads)
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, 0), c.threads)
             << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+    }
+}
+
+// A CPU quota of Q processors allows ceil(Q) threads by default; RUVA_THREADS, when it is a
+// count, is the user's word and stands whatever the quota.
+TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
+    struct Case {
+        const char* ruva_threads;
+        unsigned processors;
+        platform::CpuQuotaTexts files;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {nullptr, 15, {}, 15},                                // no cgroup files
+        {nullptr, 15, {"max 100000\n"}, 15},                  // v2, no limit
+        {nullptr, 15, {"150000 100000\n"}, 2},                // 1.5 processors
+        {nullptr, 15, {"100000 100000\n"}, 1},                // one, exactly
+        {nullptr, 15, {"100001 100000\n"}, 2},                // just above one
+        {nullptr, 15, {"50000 100000\n"}, 1},                 // below one
+        {nullptr, 15, {"1000 1000000\n"}, 1},                 // far below one
+        {nullptr, 15, {"4000000 100000\n"}, 15},              // above the processors
+        {nullptr, 4, {"800000 200000\n"}, 4},                 // exactly the processors
+        {nullptr, 15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
+        {nullptr, 15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
+        {nullptr, 15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
+        {nullptr, 15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
+        {nullptr, 15, {"max\n"}, 15},                         // unreadable: no limit
+        {nullptr, 15, {"150000 0\n"}, 15},                    // a period of 0: no limit
+        {nullptr, 15, {"15x000 100000\n"}, 15},               // not a number: no limit
+        {"4", 15, {"100000 100000\n"}, 4},                    // RUVA_THREADS above the quota
+        {"1", 15, {"400000 100000\n"}, 1},                    // and below it
+        {"0", 15, {"150000 100000\n"}, 2},                    // not a count: the quota's
+        {"300", 15, {nullptr, "350000\n", "100000\n"}, 4},    // too many: the quota's
+    };
+    for (const Case& c : cases) {
+        const unsigned quota = platform::quota_processors(c.files);
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, quota), c.threads)
+            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors << ", "
+            << (c.files.cpu_max ? c.files.cpu_max : "")
+            << (c.files.cfs_quota_us ? c.files.cfs_quota_us : "") << " over "
+            << (c.files.cfs_period_us ? c.files.cfs_period_us : "");
     }
 }
 
