@@ -11,13 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
-#include "platform/ticks.h"
 
 namespace platform {
 
@@ -29,12 +27,6 @@ namespace {
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
 constexpr uint32_t PSP_PARAGRAPHS = 256 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
-
-uint64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 // A created file must never take the place of standard input, output or error.
 void open_missing_standard_descriptors() {
@@ -184,12 +176,8 @@ void LinuxPlatform::terminate(uint8_t exit_code) {
     ::_exit(exit_code);
 }
 
-uint32_t LinuxPlatform::read_tick_counter() {
-    // Free-running like a PC's timer, its phase that of the monotonic clock and not the
-    // program's start, so that the first edge comes half a tick after start on average. It
-    // never returns to 0 at midnight; like the BIOS counter it is 32 bits wide.
-    return static_cast<uint32_t>(ticks_in(monotonic_ns()));
-}
+// Like the BIOS counter it is 32 bits wide; it never returns to 0 at midnight.
+uint32_t LinuxPlatform::read_tick_counter() { return timer_.read(); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/pool.h"
+#include "platform/tick_timer.h"
 
 namespace platform {
 
@@ -61,6 +62,7 @@ private:
     uint8_t* command_tail_area();
 
     ParagraphPool pool_;
+    TickTimer timer_;
     bool tail_carried_;
     bool handle_failed_ = false;   // a write of gathered digits failed
     bool console_failed_ = false;  // a message could not be written to standard output
