@@ -10,6 +10,7 @@
 #include "engine/multiply.h"
 #include "engine/team.h"
 #include "engine/working_memory.h"
+#include "platform/stage_times.h"
 
 // How a sweep computes the terms.
 //
@@ -468,6 +469,7 @@ void fast_series(GOOGOL sum, GOOGOL scale) {
     assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
     build_scale(working_memory.scale, limbs);
     limbs_to_words(scale, working_memory.scale, g);
+    platform::stage_done("scale");
 
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();

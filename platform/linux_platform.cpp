@@ -17,6 +17,7 @@
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/cpu_quota.h"
+#include "platform/stage_times.h"
 
 namespace platform {
 
@@ -183,6 +184,8 @@ bool LinuxPlatform::allocate_memory(uint16_t paragraphs, Segment& segment) {
 
 void LinuxPlatform::terminate(uint8_t exit_code) {
     flush_pending();
+    stage_done("end");
+    print_stage_times();
     ::_exit(exit_code);
 }
 
