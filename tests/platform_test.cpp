@@ -402,6 +402,17 @@ TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
     }
 }
 
+// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
+// environment is read when a count is first asked for, not when the platform is made.
+TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
+    auto p = linux_platform();
+    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
+    EXPECT_EQ(p->thread_count(1), 1u);
+    EXPECT_EQ(p->thread_count(3), 3u);
+    EXPECT_EQ(p->thread_count(100), 8u);
+    ::unsetenv("RUVA_THREADS");
+}
+
 TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
     auto p = linux_platform();
     std::atomic<int> done{0};
