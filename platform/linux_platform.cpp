@@ -76,9 +76,17 @@ unsigned threads_from(const char* ruva_threads, unsigned processors) {
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
+Kernel kernel_from(const char* ruva_kernel) {
+    if (ruva_kernel == nullptr) return Kernel::AUTOMATIC;
+    if (std::strcmp(ruva_kernel, "scalar") == 0) return Kernel::SCALAR;
+    if (std::strcmp(ruva_kernel, "vector") == 0) return Kernel::VECTOR;
+    return Kernel::AUTOMATIC;
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
     : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS),
-      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())) {
+      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())),
+      kernel_(kernel_from(std::getenv("RUVA_KERNEL"))) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
     if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();

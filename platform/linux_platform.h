@@ -42,6 +42,7 @@ public:
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
     unsigned thread_count() override { return threads_; }
+    Kernel series_kernel() override { return kernel_; }
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -69,6 +70,7 @@ private:
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
     unsigned threads_;
+    Kernel kernel_;
     unsigned started_ = 0;
     std::array<pthread_t, MAX_THREADS> workers_{};
     std::array<WorkerStart, MAX_THREADS> starts_{};
@@ -77,5 +79,8 @@ private:
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
 // otherwise the processors the process may run on (at least 1).
 unsigned threads_from(const char* ruva_threads, unsigned processors);
+
+// The kernel of the series: RUVA_KERNEL when it is "scalar" or "vector", otherwise AUTOMATIC.
+Kernel kernel_from(const char* ruva_kernel);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux_platform.h"
@@ -305,6 +306,19 @@ TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
     for (const Case& c : cases) {
         EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors), c.threads)
             << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+    }
+}
+
+TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
+    using platform::Kernel;
+    const std::pair<const char*, Kernel> cases[] = {
+        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
+        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
+        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
+        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
+    };
+    for (const auto& [value, kernel] : cases) {
+        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
     }
 }
 
