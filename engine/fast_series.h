@@ -54,6 +54,10 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
 
+// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s, limbs + LIMB_PAD limbs, limbs =
+// limbs_for(GOOGOLLEN): zeros above it.
+void build_scale(uint64_t* s, size_t limbs);
+
 // value = value / d over n limbs, top limb first, d != 0; gives the remainder.
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
 
