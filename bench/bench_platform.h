@@ -51,7 +51,9 @@ public:
     uint16_t load_flags(uint16_t flags) override { return linux_.load_flags(flags); }
     // The threads of the computation: the Linux platform's count unless a benchmark sets one.
     void set_threads(unsigned threads) { threads_ = threads; }
-    unsigned thread_count() override { return threads_ != 0 ? threads_ : linux_.thread_count(); }
+    unsigned thread_count(unsigned useful) override {
+        return threads_ != 0 ? threads_ : linux_.thread_count(useful);
+    }
     bool start_worker(platform::WorkerJob job, void* context) override {
         return linux_.start_worker(job, context);
     }

@@ -71,13 +71,15 @@ unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned qu
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
-unsigned LinuxPlatform::thread_count() {
-    // Asked for only by a computation that could use more than one thread.
+unsigned LinuxPlatform::thread_count(unsigned useful) {
+    // One thread is asked of nobody: the environment and the system are read only when a
+    // computation could use more.
+    if (useful <= 1) return 1;
     if (threads_ == 0) {
         threads_ = threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process(),
                                 quota_processors_of_this_process());
     }
-    return threads_;
+    return std::min(threads_, useful);
 }
 
 Kernel LinuxPlatform::series_kernel() { return kernel_from(std::getenv("RUVA_KERNEL")); }

@@ -42,7 +42,7 @@ public:
     uint8_t* command_tail() override;
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
-    unsigned thread_count() override;
+    unsigned thread_count(unsigned useful) override;
     Kernel series_kernel() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;

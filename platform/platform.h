@@ -63,8 +63,10 @@ public:
     virtual uint16_t push_sp(uint16_t sp) = 0;
     virtual uint16_t load_flags(uint16_t flags) = 0;
 
-    // The threads the computation may use, the calling one included: 1 to MAX_THREADS.
-    virtual unsigned thread_count() = 0;
+    // The threads a computation may use, the calling one included: 1 to MAX_THREADS. useful:
+    // how many it can use to advantage (at least 1), which the system's own count does not
+    // exceed; a test's count may.
+    virtual unsigned thread_count(unsigned useful) = 0;
     // Runs job(context) on a new thread; false when no thread could be had.
     virtual bool start_worker(WorkerJob job, void* context) = 0;
     // Waits until every worker started has ended its job.

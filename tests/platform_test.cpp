@@ -403,6 +403,17 @@ TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
     }
 }
 
+// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
+// environment is read when a count is first asked for, not when the platform is made.
+TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
+    auto p = linux_platform();
+    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
+    EXPECT_EQ(p->thread_count(1), 1u);
+    EXPECT_EQ(p->thread_count(3), 3u);
+    EXPECT_EQ(p->thread_count(100), 8u);
+    ::unsetenv("RUVA_THREADS");
+}
+
 TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
     using platform::Kernel;
     const std::pair<const char*, Kernel> cases[] = {

@@ -112,7 +112,7 @@ public:
     uint8_t* command_tail() override { return tail_carried_ ? tail_.get() : nullptr; }
     uint16_t push_sp(uint16_t sp) override;
     uint16_t load_flags(uint16_t flags) override;
-    unsigned thread_count() override { return threads; }
+    unsigned thread_count(unsigned) override { return threads; }
     platform::Kernel series_kernel() override { return kernel; }
     bool start_worker(platform::WorkerJob job, void* context) override;
     void join_workers() override;
