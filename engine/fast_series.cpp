@@ -9,7 +9,9 @@
 #include "core/runvars.h"
 #include "engine/multiply.h"
 #include "engine/team.h"
+#include "engine/vector_series.h"
 #include "engine/working_memory.h"
+#include "platform/platform.h"
 #include "platform/stage_times.h"
 
 // How a sweep computes the terms.
@@ -418,7 +420,41 @@ void add_sum(void*, void* memory) {
     }
 }
 
+// The three series into working_memory.sum by the sweeps above.
+void scalar_series(size_t limbs) {
+    uint32_t sweeps[SERIES];
+    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+    series_job.limbs = limbs;
+    series_job.top = limbs + LIMB_PAD;
+    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
+    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
+    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
+               working_memory.sum});
+}
+
+using SeriesKernel = void (*)(size_t limbs);
+
+// The vector kernel where this build has it, the processor runs it (tested once) and the user
+// did not ask for the scalar one; the scalar kernel everywhere else.
+SeriesKernel series_kernel() {
+#ifdef RUVA_VECTOR_SERIES
+    static const bool vector_units = vector_units_present();
+    if (vector_units && platform::current().series_kernel() != platform::Kernel::SCALAR) {
+        return vector_series;
+    }
+#endif
+    return scalar_series;
+}
+
 }  // namespace
+
+bool series_on_vector_units() {
+#ifdef RUVA_VECTOR_SERIES
+    return series_kernel() == vector_series;
+#else
+    return false;
+#endif
+}
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {
     SweepDivisors divisors;
@@ -470,14 +506,6 @@ void fast_series(GOOGOL sum, GOOGOL scale) {
     build_scale(working_memory.scale, limbs);
     limbs_to_words(scale, working_memory.scale, g);
     platform::stage_done("scale");
-
-    uint32_t sweeps[SERIES];
-    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
-    series_job.limbs = limbs;
-    series_job.top = limbs + LIMB_PAD;
-    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
-    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum});
+    series_kernel()(limbs);
     limbs_to_words(sum, working_memory.sum, g);
 }

@@ -16,6 +16,10 @@ void fast_series(GOOGOL sum, GOOGOL scale);
 
 namespace fast {
 
+// Whether fast_series runs on the vector units, as the processor and the platform's
+// series_kernel() have it now.
+bool series_on_vector_units();
+
 inline constexpr int PAIRS_PER_STAGE = 2;
 // Stages of a sweep, each a limb behind the one before: four keep enough independent chains
 // going to fill the multiplier and the divider while each one waits on its own last step.

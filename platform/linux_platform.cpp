@@ -81,6 +81,15 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
     return std::min(threads_, useful);
 }
 
+Kernel LinuxPlatform::series_kernel() { return kernel_from(std::getenv("RUVA_KERNEL")); }
+
+Kernel kernel_from(const char* ruva_kernel) {
+    if (ruva_kernel == nullptr) return Kernel::AUTOMATIC;
+    if (std::strcmp(ruva_kernel, "scalar") == 0) return Kernel::SCALAR;
+    if (std::strcmp(ruva_kernel, "vector") == 0) return Kernel::VECTOR;
+    return Kernel::AUTOMATIC;
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
     : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.

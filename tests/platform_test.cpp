@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu_quota.h"
@@ -412,6 +413,19 @@ TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
     EXPECT_EQ(p->thread_count(3), 3u);
     EXPECT_EQ(p->thread_count(100), 8u);
     ::unsetenv("RUVA_THREADS");
+}
+
+TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
+    using platform::Kernel;
+    const std::pair<const char*, Kernel> cases[] = {
+        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
+        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
+        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
+        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
+    };
+    for (const auto& [value, kernel] : cases) {
+        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
+    }
 }
 
 TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
