@@ -22,10 +22,17 @@ inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
 
 // The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
 // GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the three ARCTANs leave in
-// the sum and scale buffers, for every number of threads and every wavefront.
-void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront = fast::SERIES_WAVEFRONT);
+// the sum and scale buffers, for every number of threads. The kernel is the vector one where
+// series_on_vector_units(), the scalar sweeps in SERIES_WAVEFRONT elsewhere.
+void fast_series(GOOGOL sum, GOOGOL scale);
+// The same by the scalar sweeps in the wavefront given: the same words, for every wavefront.
+void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
 
 namespace fast {
+
+// Whether fast_series runs on the vector units, as the processor and the platform's
+// series_kernel() have it now.
+bool series_on_vector_units();
 
 inline constexpr int PAIRS_PER_STAGE = 2;
 // Stages of a sweep, each a limb behind the one before: four keep enough independent chains
@@ -60,6 +67,10 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 // so the sum is kept modulo 2^(64 sum_limbs). The caller keeps n + STAGES <= sum_limbs.
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
+
+// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s, limbs + LIMB_PAD limbs, limbs =
+// limbs_for(GOOGOLLEN): zeros above it.
+void build_scale(uint64_t* s, size_t limbs);
 
 // value = value / d over n limbs, top limb first, d != 0; gives the remainder.
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
