@@ -81,24 +81,27 @@ private:
     std::thread thread_;
 };
 
+// Runs 0 to 3 on the scalar kernel of the series, 4 to 7 on the one the processor has.
 std::string describe(uint32_t digits, unsigned threads, int run) {
     return std::to_string(digits) + " decimals, " + std::to_string(threads) + " threads, run " +
            std::to_string(run);
 }
 
-// The whole program, to a file and to the screen, many times at several sizes and thread
-// counts: the digit text is the oracle's every time.
+// The whole program with each kernel of the series, to a file and to the screen, many times at
+// several sizes and thread counts: the digit text is the oracle's every time.
 TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
     const Shaken shaken;
     for (const uint32_t digits : {60u, 1000u, 20000u}) {
         const std::string expected = oracle::digit_text(oracle::series_sum(digits));
         const std::string count = std::to_string(digits);
         for (const unsigned threads : {2u, 3u, 8u, 64u}) {
-            for (int run = 0; run < 6; ++run) {
-                SCOPED_TRACE(describe(digits, threads, run));
-                const Watchdog watchdog(describe(digits, threads, run));
+            for (int run = 0; run < 8; ++run) {
+                const std::string what = describe(digits, threads, run);
+                SCOPED_TRACE(what);
+                const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
+                p.kernel = run < 4 ? platform::Kernel::SCALAR : platform::Kernel::AUTOMATIC;
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);
