@@ -186,7 +186,8 @@ void series_with(benchmark::State& state, platform::Kernel kernel, const char* c
     const SizeData& s = prepare(state);
     dos->set_kernel(kernel);
     if (checked(state, check, [&] {
-            return calcpi_sum() == s.sum ? "" : "CALCPI's sum here differs from its sum at one thread";
+            return calcpi_sum() == s.sum ? ""
+                                         : "CALCPI's sum here differs from its sum at one thread";
         })) {
         for (auto _ : state) {
             DIGITS = s.decimals;
