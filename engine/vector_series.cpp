@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -64,11 +65,20 @@ constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one b
 constexpr int PAIRS = LANES * VECTORS;
 constexpr int BATCH = LANES;            // steps between two additions into the sum
 constexpr int BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
 // Digits above a power that a pass reads or writes: its top rounded up, the steps of the
 // lanes above the top, a batch of columns and the high column above it.
 constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
 static_assert(DIGIT_BITS * DIGIT_PAD >= 64 * LIMB_PAD, "the digits of a sum reach past its limbs");
 constexpr size_t MAX_DIGITS = digits_for(MAX_LIMBS) + DIGIT_PAD;
+
+// The passes of a series at the largest count: its power has at most 64 MAX_LIMBS bits and
+// loses at least bit_width(x^4) - 1 of them a pair; two more for the rounding up.
+constexpr size_t most_passes(uint64_t x) {
+    return 64 * MAX_LIMBS / (std::bit_width(x * x * x * x) - 1) / PAIRS + 2;
+}
+static_assert(most_passes(18) + most_passes(57) + most_passes(239) <= MAX_TASKS,
+              "every pass of PAIRS pairs at the largest count is a task of MAX_TASKS");
 
 // Passes a thread may add into its digits before it carries them: each adds less than
 // PAIRS (2^52 + 2^32) to a digit, which starts below 2^52, and a signed word holds 2^63 - 1.
@@ -99,41 +109,43 @@ struct VectorDivisor {
     __m512i dn;
     __m512i v;
     __m512i minus;
-    __m512i shift;
-    __m512i back;  // 52 - shift
+    __m512i scale;  // 2^shift
 };
 
 RUVA_VECTOR_UNITS VectorDivisor vector_divisor(const LaneDivisor* d) {
-    alignas(64) uint64_t dn[LANES], v[LANES], minus[LANES], shift[LANES], back[LANES];
+    alignas(64) uint64_t dn[LANES], v[LANES], minus[LANES], scale[LANES];
     for (int i = 0; i < LANES; ++i) {
         dn[i] = d[i].dn;
         v[i] = d[i].v;
         minus[i] = d[i].minus;
-        shift[i] = d[i].shift;
-        back[i] = DIGIT_BITS - d[i].shift;
+        scale[i] = uint64_t{1} << d[i].shift;
     }
     return {_mm512_load_si512(dn), _mm512_load_si512(v), _mm512_load_si512(minus),
-            _mm512_load_si512(shift), _mm512_load_si512(back)};
+            _mm512_load_si512(scale)};
 }
 
-// lane_step in every lane: u below 2^52 in every lane, rn < dn. Gives the quotient digits in
-// the low 52 bits of each lane, the bits above them not cleared.
+// lane_step in every lane, rn < dn, of the digits in the low 52 bits of u (the bits above them
+// are not read). Gives the quotient digits in the low 52 bits of each lane, the bits above them
+// not cleared.
 RUVA_VECTOR_UNITS inline __m512i vector_step(__m512i& rn, __m512i u, const VectorDivisor& d) {
     const __m512i mask = _mm512_set1_epi64(DIGIT_MASK);
     const __m512i base = _mm512_set1_epi64(DIGIT_BASE);
     const __m512i one = _mm512_set1_epi64(1);
-    const __m512i u1 = _mm512_or_si512(rn, _mm512_srlv_epi64(u, d.back));
-    // u0 + B: (u << shift) & mask | B, one ternary logic operation (A & B) | C.
-    const __m512i u0 = _mm512_ternarylogic_epi64(_mm512_sllv_epi64(u, d.shift), mask, base, 0xEA);
+    // The shifted dividend from the product u 2^shift: u1 = rn + its high digit, and u0 + B.
+    const __m512i u1 = _mm512_madd52hi_epu64(rn, u, d.scale);
+    const __m512i u0 = _mm512_madd52lo_epu64(base, u, d.scale);
     // v u1 + u0 + B: the low digit, and the carry into the high one plus the 1 of the estimate.
-    const __m512i low = _mm512_madd52lo_epu64(u0, d.v, u1);
-    __m512i q = _mm512_madd52hi_epu64(u1, d.v, u1);
+    const __m512i low = _mm512_madd52lo_epu64(u0, u1, d.v);
+    __m512i q = _mm512_madd52hi_epu64(u1, u1, d.v);
     q = _mm512_add_epi64(q, _mm512_srli_epi64(low, DIGIT_BITS));
-    // u0 - q dn mod B, as u0 + B + q (B - dn).
-    __m512i r = _mm512_and_si512(_mm512_madd52lo_epu64(u0, q, d.minus), mask);
-    const __mmask8 first = _mm512_cmpgt_epu64_mask(r, _mm512_and_si512(low, mask));
+    // u0 - q dn mod B, as u0 + B + q (B - dn): x holds it in its low 52 bits.
+    __m512i x = _mm512_madd52lo_epu64(u0, q, d.minus);
+    // r > q0 read as (x mod B) + (low - q0) > low, the left side one bit select of x and low.
+    const __mmask8 first =
+        _mm512_cmpgt_epu64_mask(_mm512_ternarylogic_epi64(x, low, mask, 0xE4), low);
     q = _mm512_mask_sub_epi64(q, first, q, one);
-    r = _mm512_and_si512(_mm512_mask_add_epi64(r, first, r, d.dn), mask);
+    x = _mm512_mask_add_epi64(x, first, x, d.dn);
+    const __m512i r = _mm512_and_si512(x, mask);
     const __mmask8 second = _mm512_cmpge_epu64_mask(r, d.dn);
     q = _mm512_mask_add_epi64(q, second, q, one);
     rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
@@ -152,7 +164,7 @@ struct Pass {
     VectorDivisor power;
     __m512i term_rn[VECTORS];
     __m512i power_rn[VECTORS];
-    __m512i out[VECTORS];      // the power digits each lane made at the last step
+    __m512i out[VECTORS];      // the power digits each lane made at the last step, low 52 bits
     __m512i low[VECTORS + 1];  // the columns; the last vector gathers a batch of them
     __m512i high[VECTORS + 1];
     uint64_t d[PAIRS];
@@ -204,12 +216,12 @@ RUVA_VECTOR_UNITS inline void step(Pass& p, uint64_t digit, uint64_t* power, int
             const auto held = static_cast<__mmask8>((1u << idle) - 1);
             p.term_rn[v] = _mm512_mask_mov_epi64(p.term_rn[v], held, kept);
         }
-        p.out[v] = _mm512_and_si512(vector_step(p.power_rn[v], in[v], p.power), mask);
+        p.out[v] = vector_step(p.power_rn[v], in[v], p.power);
         p.low[v] = _mm512_madd52lo_epu64(p.low[v], a, p.m[v]);
         p.high[v] = _mm512_madd52hi_epu64(p.high[v], a, p.m[v]);
     }
     // The last lane's power digit, lane 7 of the last vector: the high half of its top quarter.
-    const __m128i top = _mm512_extracti32x4_epi32(p.out[VECTORS - 1], 3);
+    const __m128i top = _mm512_extracti32x4_epi32(_mm512_and_si512(p.out[VECTORS - 1], mask), 3);
     _mm_storeh_pd(reinterpret_cast<double*>(&power[p.n + PAIRS - 2 - p.t]), _mm_castsi128_pd(top));
     for (int v = VECTORS; v >= 1; --v) {
         p.low[v] = _mm512_alignr_epi64(p.low[v], p.low[v - 1], 7);
@@ -263,12 +275,12 @@ RUVA_VECTOR_UNITS void finish_pass(const Pass& p, uint64_t* sum) {
     uint64_t last = 0;
     for (int v = 0; v < VECTORS; ++v) {
         alignas(64) uint64_t rn[LANES];
-        alignas(64) uint64_t shift[LANES];
+        alignas(64) uint64_t scale[LANES];
         _mm512_store_si512(rn, p.term_rn[v]);
-        _mm512_store_si512(shift, p.term[v].shift);
+        _mm512_store_si512(scale, p.term[v].scale);
         for (int i = 0; i < LANES; ++i) {
             const int g = LANES * v + i;
-            const u128 rm = u128{rn[i] >> shift[i]} * p.m32[g];
+            const u128 rm = u128{rn[i] / scale[i]} * p.m32[g];
             last += static_cast<uint64_t>(rm / p.d[g]);
         }
     }
