@@ -1,7 +1,16 @@
 #include "engine/chop.h"
 
 #include "engine/fast_chop.h"
+#include "engine/radix.h"
+
+namespace {
+
+// From this many chunks on the conversion by halves is the faster.
+constexpr uint16_t BY_HALVES_CHUNKS = 2000;
+
+}  // namespace
 
 uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
-    return fast_chop(count, n, value, chunks);
+    return count >= BY_HALVES_CHUNKS ? radix_chop(count, n, value, chunks)
+                                     : fast_chop(count, n, value, chunks);
 }

@@ -252,4 +252,17 @@ size_t five_power(uint64_t* r, uint32_t e, uint64_t* other, uint64_t* scratch) {
     return n;
 }
 
+size_t ten_power(uint64_t* r, uint32_t e, uint64_t* scratch) {
+    const size_t n = five_power(r, e, scratch, scratch + five_power_limbs(e) + 2);
+    const size_t whole = e / 64;
+    const unsigned part = e % 64;
+    r[n] = 0;
+    for (size_t i = n + 1; i-- > 0;) {
+        const uint64_t below = i > 0 ? r[i - 1] : 0;
+        r[i + whole] = part == 0 ? r[i] : (r[i] << part) | (below >> (64 - part));
+    }
+    std::fill(r, r + whole, 0);
+    return trimmed(r, n + whole + 1);
+}
+
 }  // namespace fast
