@@ -88,7 +88,7 @@ void divide_schoolbook(uint64_t* q, uint64_t* u, size_t un, const uint64_t* d, s
     std::fill(u + dn, u + un, 0);
 }
 
-void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch) {
+void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch, Multiply product) {
     assert(k >= 1 && p[k - 1] != 0);
     if (k < NEWTON_LIMBS) {
         uint64_t* u = scratch;
@@ -100,13 +100,13 @@ void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch) {
     const size_t h = (k + 6) / 2;
     static_assert(NEWTON_LIMBS >= 10, "h + 2 <= k and h >= 3");
     uint64_t* x0 = scratch;  // h + 2 limbs
-    reciprocal(x0, p + (k - h), h, x0 + h + 2);
+    reciprocal(x0, p + (k - h), h, x0 + h + 2, product);
     [[maybe_unused]] const uint64_t short_of = sub_1(x0 + 2, h, 1);
     assert(short_of == 0);
     uint64_t* px = x0 + h + 2;  // k + h + 2 limbs
     uint64_t* c = px + k + h + 2;
     uint64_t* rest = c + k + 6;
-    multiply(px, p, k, x0, h + 2, rest);
+    product(px, p, k, x0, h + 2, rest);
     // e = -p x0 modulo B^(k+3), in place over px.
     uint64_t* e = px;
     for (size_t i = 0; i < k + 3; ++i) e[i] = ~e[i];
@@ -114,9 +114,9 @@ void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch) {
     const uint64_t* cut = e + (h - 1);  // k - h + 4 limbs
     const size_t cut_limbs = k - h + 4;
     if (cut_limbs >= h + 2) {
-        multiply(c, cut, cut_limbs, x0, h + 2, rest);
+        product(c, cut, cut_limbs, x0, h + 2, rest);
     } else {
-        multiply(c, x0, h + 2, cut, cut_limbs, rest);
+        product(c, x0, h + 2, cut, cut_limbs, rest);
     }
     std::fill(x, x + (k - h), 0);
     std::copy(x0, x0 + h + 2, x + (k - h));
@@ -127,7 +127,7 @@ void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch) {
 }
 
 void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, const uint64_t* p,
-                    size_t k, const uint64_t* x, uint64_t* scratch) {
+                    size_t k, const uint64_t* x, uint64_t* scratch, Multiply product) {
     assert(k >= 1 && p[k - 1] != 0 && vn <= 2 * k);
     std::fill(q, q + k + 1, 0);
     uint64_t* rem = scratch;  // k + 1 limbs
@@ -139,9 +139,9 @@ void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, cons
         uint64_t* q2 = rest;  // xn + q1n limbs
         uint64_t* after = q2 + xn + q1n;
         if (xn >= q1n) {
-            multiply(q2, x, xn, q1, q1n, after);
+            product(q2, x, xn, q1, q1n, after);
         } else {
-            multiply(q2, q1, q1n, x, xn, after);
+            product(q2, q1, q1n, x, xn, after);
         }
         for (size_t i = k + 1; i < xn + q1n; ++i) {
             assert(i - (k + 1) < k + 1 || q2[i] == 0);
@@ -155,9 +155,9 @@ void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, cons
     if (qn != 0) {
         uint64_t* t = rest;  // qn + k limbs
         if (qn >= k) {
-            multiply(t, q, qn, p, k, t + qn + k);
+            product(t, q, qn, p, k, t + qn + k);
         } else {
-            multiply(t, p, k, q, qn, t + qn + k);
+            product(t, p, k, q, qn, t + qn + k);
         }
         sub_n(rem, rem, t, k + 1);
     }

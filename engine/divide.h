@@ -6,7 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/multiply.h"
+
 namespace fast {
+
+// A way of forming the products, with multiply's contract (multiply.h): multiply itself, or one
+// that shares a large product out among threads.
+using Multiply = void (*)(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
+                          uint64_t* scratch);
 
 // {r, n} -= {a, n} * m; gives the limb that the product takes away above. r and a do not
 // overlap.
@@ -30,7 +37,8 @@ constexpr size_t reciprocal_scratch(size_t k) { return 12 * k + 256; }
 
 // {x, k + 2} = floor(B^(2k) / {p, k}) less at most RECIPROCAL_SHORTFALL - 1, never more; B =
 // 2^64, k >= 1, p[k - 1] != 0. scratch: reciprocal_scratch(k) limbs.
-void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch);
+void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch,
+                Multiply product = multiply);
 
 constexpr size_t barrett_scratch(size_t k) { return 14 * k + 128; }
 
@@ -38,6 +46,6 @@ constexpr size_t barrett_scratch(size_t k) { return 14 * k + 128; }
 // p[k - 1] != 0 and {x, k + 2} = reciprocal(p). Gives the quotient and the remainder in full
 // (zeros on top); q and r overlap nothing. scratch: barrett_scratch(k) limbs.
 void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, const uint64_t* p,
-                    size_t k, const uint64_t* x, uint64_t* scratch);
+                    size_t k, const uint64_t* x, uint64_t* scratch, Multiply product = multiply);
 
 }  // namespace fast

@@ -1,6 +1,7 @@
 #include "engine/radix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -25,10 +26,13 @@
 // its two pieces over its own limbs, and no two pieces that are not one inside the other share
 // a limb.
 //
-// The tasks: the reciprocals, the largest first, then the pieces from the whole value down,
-// level by level, the leaves last. A piece waits for the split that makes it and, if it is
-// split itself, for the reciprocal of its divisor; both come from earlier tasks, each into a
-// progress slot of the piece's own.
+// The tasks: the reciprocals of all divisors but the largest, the largest first, then the
+// pieces from the whole value down, level by level, the leaves last. A piece waits for the
+// split that makes it and, if it is split itself, for the reciprocal of its divisor; both come
+// from earlier tasks. The first split, of the whole value, has its reciprocal to make as well
+// and nothing to split beside it: it shares its large products out (a grid of blocks, each a
+// product of its own), and every thread that waits for a piece of its own takes blocks
+// meanwhile.
 
 namespace fast {
 
@@ -52,12 +56,23 @@ constexpr size_t THREAD_SCRATCH =
               reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
               ten_power_scratch(9 * MAX_LEAF), multiply_scratch(MAX_DIVISOR_LIMBS)});
 
+// The first split's products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands
+// of this many limbs on.
+constexpr size_t SHARE_GRID = 3;
+constexpr size_t SHARED_LIMBS = 512;
+constexpr size_t MAX_OPERAND = MAX_DIVISOR_LIMBS + 2;
+constexpr size_t MAX_BLOCK = MAX_OPERAND / 2 + 1;
+constexpr size_t BLOCK_LIMBS = SHARE_GRID * SHARE_GRID * 2 * MAX_BLOCK;
+constexpr size_t MAX_PIECES = size_t{2} << 10;
+
 struct RadixMemory {
     alignas(64) uint64_t tree[MAX_TREE_CHUNKS / 2 + LIMB_PAD];
     alignas(64) uint64_t powers[POWER_LIMBS];
     alignas(64) uint64_t inverses[INVERSE_LIMBS];
     alignas(64) uint32_t chunks[MAX_TREE_CHUNKS];
     alignas(64) uint64_t scratch[THREAD_SCRATCH];  // the calling thread's
+    alignas(64) uint64_t blocks[BLOCK_LIMBS];
+    alignas(64) uint64_t block_scratch[multiply_scratch(MAX_BLOCK)];  // the first split's own
 };
 
 RadixMemory radix_memory;
@@ -119,19 +134,161 @@ Piece piece_of(uint32_t h) {
     return {level, place * width};
 }
 
-uint32_t first_piece_task() { return static_cast<uint32_t>(plan.levels); }
-team::Progress& split_slot(uint32_t task) { return working_memory.progress[2 * task]; }
-team::Progress& inverse_slot(uint32_t task) { return working_memory.progress[2 * task + 1]; }
+// Task t < levels - 1: the reciprocal of P_(levels - 2 - t); then the pieces.
+uint32_t first_piece_task() { return static_cast<uint32_t>(std::max(plan.levels - 1, 0)); }
 
-void make_inverse(int level, uint64_t* scratch) {
-    reciprocal(plan.inverse[level], plan.power[level], plan.power_limbs[level], scratch);
-    const uint32_t first = (uint32_t{1} << (plan.levels - 1 - level)) - 1;
-    for (uint32_t h = first; h < 2 * first + 1; ++h) {
-        team::publish(inverse_slot(first_piece_task() + h), 0);
+// Set once the piece is made, and once the reciprocal of a level is; every change to them and
+// to the board is an event, which the threads that wait are woken by.
+struct Flags {
+    std::atomic<uint8_t> piece[MAX_PIECES];
+    std::atomic<uint8_t> inverse[MAX_LEVELS];
+    std::atomic<uint32_t> events;
+    std::atomic<uint32_t> threads;  // the threads that have come to the job
+};
+
+Flags flags;
+
+constexpr int SPINS = 4096;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void signal() {
+    flags.events.fetch_add(1, std::memory_order_seq_cst);
+    flags.events.notify_all();
+}
+
+void set(std::atomic<uint8_t>& flag) {
+    flag.store(1, std::memory_order_release);
+    signal();
+}
+
+// The board of the shared product: its blocks are claimed one by one, through state = batch
+// << 32 | next << 16 | count. A block claimed of a batch is done before the next batch is put up.
+struct Board {
+    std::atomic<uint64_t> state;
+    std::atomic<uint32_t> done;
+    const uint64_t* a;
+    const uint64_t* b;
+    size_t an, bn, grid_a, grid_b, piece_a, piece_b;
+};
+
+Board board;
+
+constexpr uint64_t NEXT = uint64_t{1} << 16;
+
+// Block i of the board: piece i / grid_b of a times piece i % grid_b of b, into its own place.
+uint64_t* block_product(size_t i) { return radix_memory.blocks + i * 2 * MAX_BLOCK; }
+
+void run_block(size_t i, uint64_t* scratch) {
+    const size_t ia = i / board.grid_b;
+    const size_t ib = i % board.grid_b;
+    const size_t la = std::min(board.piece_a, board.an - ia * board.piece_a);
+    const size_t lb = std::min(board.piece_b, board.bn - ib * board.piece_b);
+    const uint64_t* a = board.a + ia * board.piece_a;
+    const uint64_t* b = board.b + ib * board.piece_b;
+    if (la >= lb) {
+        multiply(block_product(i), a, la, b, lb, scratch);
+    } else {
+        multiply(block_product(i), b, lb, a, la, scratch);
     }
 }
 
-void split(const Piece& piece, uint32_t h, uint64_t* scratch) {
+// Claims and forms one block, if there is one left; gives whether it did.
+bool help(uint64_t* scratch) {
+    uint64_t s = board.state.load(std::memory_order_acquire);
+    for (;;) {
+        const uint64_t count = s & 0xFFFF;
+        const uint64_t next = (s >> 16) & 0xFFFF;
+        if (next >= count) return false;
+        if (board.state.compare_exchange_weak(s, s + NEXT, std::memory_order_acq_rel)) {
+            run_block(next, scratch);
+            if (board.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) signal();
+            return true;
+        }
+    }
+}
+
+// Waits until the flag is set, taking blocks of the board meanwhile with the thread's scratch:
+// a short spin, then asleep until the next event.
+void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
+    for (int spin = 0;;) {
+        if (flag.load(std::memory_order_acquire) != 0) return;
+        if (help(scratch)) {
+            spin = 0;
+            continue;
+        }
+        if (++spin < SPINS) {
+            relax();
+            continue;
+        }
+        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
+        if (flag.load(std::memory_order_acquire) != 0) return;
+        const uint64_t s = board.state.load(std::memory_order_acquire);
+        if (((s >> 16) & 0xFFFF) < (s & 0xFFFF)) continue;
+        flags.events.wait(seen, std::memory_order_seq_cst);
+    }
+}
+
+// multiply (multiply.h) in a grid of blocks that the waiting threads share: each block a
+// product of its own, then all added into r in their places. Small products, and a job on one
+// thread, are formed at once.
+void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
+                     uint64_t* scratch) {
+    const uint32_t threads = flags.threads.load(std::memory_order_relaxed);
+    if (bn < SHARED_LIMBS || threads < 2) {
+        multiply(r, a, an, b, bn, scratch);
+        return;
+    }
+    assert(an <= MAX_OPERAND && bn <= MAX_OPERAND);
+    const size_t grid = threads >= SHARE_GRID * SHARE_GRID - 3 ? SHARE_GRID : 2;
+    board.a = a;
+    board.b = b;
+    board.an = an;
+    board.bn = bn;
+    board.grid_a = grid;
+    board.grid_b = grid;
+    board.piece_a = (an + grid - 1) / grid;
+    board.piece_b = (bn + grid - 1) / grid;
+    const uint64_t count = grid * grid;
+    board.done.store(0, std::memory_order_relaxed);
+    const uint64_t batch = (board.state.load(std::memory_order_relaxed) >> 32) + 1;
+    board.state.store(batch << 32 | count, std::memory_order_release);
+    signal();
+    while (help(radix_memory.block_scratch)) {
+    }
+    for (int spin = 0; board.done.load(std::memory_order_acquire) != count;) {
+        if (++spin < SPINS) {
+            relax();
+            continue;
+        }
+        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
+        if (board.done.load(std::memory_order_acquire) == count) break;
+        flags.events.wait(seen, std::memory_order_seq_cst);
+    }
+    std::fill(r, r + an + bn, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t ia = i / grid;
+        const size_t ib = i % grid;
+        const size_t la = std::min(board.piece_a, an - ia * board.piece_a);
+        const size_t lb = std::min(board.piece_b, bn - ib * board.piece_b);
+        const size_t at = ia * board.piece_a + ib * board.piece_b;
+        const uint64_t carry = add_n(r + at, r + at, block_product(i), la + lb);
+        [[maybe_unused]] const uint64_t out =
+            add_1(r + at + la + lb, an + bn - at - la - lb, carry);
+        assert(out == 0);
+    }
+}
+
+void make_inverse(int level, uint64_t* scratch, Multiply product = multiply) {
+    reciprocal(plan.inverse[level], plan.power[level], plan.power_limbs[level], scratch, product);
+    set(flags.inverse[level]);
+}
+
+void split(const Piece& piece, uint32_t h, uint64_t* scratch, Multiply product) {
     const int i = piece.level;
     const size_t k = plan.power_limbs[i];
     const size_t half = (plan.leaf / 2) << i;  // limbs of each piece it leaves
@@ -139,15 +296,15 @@ void split(const Piece& piece, uint32_t h, uint64_t* scratch) {
     const size_t vn = trimmed(v, 2 * half);
     uint64_t* q = scratch;
     uint64_t* r = q + k + 1;
-    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], r + k);
+    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], r + k, product);
     assert(k <= half && trimmed(q, k + 1) <= half);
     std::copy(r, r + k, v);
     std::fill(v + k, v + half, 0);
     const size_t qn = std::min(k + 1, half);
     std::copy(q, q + qn, v + half);
     std::fill(v + half + qn, v + 2 * half, 0);
-    team::publish(split_slot(first_piece_task() + 2 * h + 1), 0);
-    team::publish(split_slot(first_piece_task() + 2 * h + 2), 0);
+    set(flags.piece[2 * h + 1]);
+    set(flags.piece[2 * h + 2]);
 }
 
 void take_leaf(const Piece& piece, uint64_t* scratch) {
@@ -176,21 +333,32 @@ void take_leaf(const Piece& piece, uint64_t* scratch) {
     std::fill(out + stored, out + plan.leaf, 0);
 }
 
+void arrive(void*, void*) { flags.threads.fetch_add(1, std::memory_order_relaxed); }
+
 void run_task(void*, uint32_t task, void* memory) {
     auto* scratch = static_cast<uint64_t*>(memory);
     if (task < first_piece_task()) {
-        make_inverse(plan.levels - 1 - static_cast<int>(task), scratch);
+        make_inverse(plan.levels - 2 - static_cast<int>(task), scratch);
         return;
     }
     const uint32_t h = task - first_piece_task();
     const Piece piece = piece_of(h);
-    if (h != 0) team::wait_until(split_slot(task), 0);
+    if (h == 0) {
+        if (piece.level >= 0) {
+            make_inverse(piece.level, scratch, shared_multiply);
+            split(piece, h, scratch, shared_multiply);
+        } else {
+            take_leaf(piece, scratch);
+        }
+        return;
+    }
+    wait_for(flags.piece[h], scratch);
     if (piece.level < 0) {
         take_leaf(piece, scratch);
         return;
     }
-    team::wait_until(inverse_slot(task), 0);
-    split(piece, h, scratch);
+    wait_for(flags.inverse[piece.level], scratch);
+    split(piece, h, scratch, multiply);
 }
 
 }  // namespace
@@ -207,11 +375,12 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
     std::fill(tree + top, tree + plan.chunks / 2, 0);
     make_powers(plan, radix_memory.scratch);
     const uint32_t pieces = (uint32_t{2} << plan.levels) - 1;
-    const uint32_t tasks = first_piece_task() + pieces;
-    assert(2 * size_t{tasks} <= MAX_TASKS);
-    for (uint32_t t = 0; t < 2 * tasks; ++t) team::reset(working_memory.progress[t]);
-    team::run({tasks, nullptr, nullptr, run_task, nullptr, THREAD_SCRATCH * sizeof(uint64_t),
-               radix_memory.scratch});
+    assert(pieces <= MAX_PIECES);
+    for (uint32_t h = 0; h < pieces; ++h) flags.piece[h].store(0, std::memory_order_relaxed);
+    for (std::atomic<uint8_t>& f : flags.inverse) f.store(0, std::memory_order_relaxed);
+    flags.threads.store(0, std::memory_order_relaxed);
+    team::run({first_piece_task() + pieces, nullptr, arrive, run_task, nullptr,
+               THREAD_SCRATCH * sizeof(uint64_t), radix_memory.scratch});
     return {radix_memory.chunks, plan.chunks};
 }
 
