@@ -5,8 +5,9 @@
 
 namespace {
 
-// From this many chunks on the conversion by halves is the faster.
-constexpr uint16_t BY_HALVES_CHUNKS = 2000;
+// From this many chunks (about 40000 decimals) on, the conversion by halves is the faster, on
+// one thread and on four alike (measured in the benchmark's convert rows).
+constexpr uint16_t BY_HALVES_CHUNKS = 4500;
 
 }  // namespace
 

@@ -101,8 +101,7 @@ struct Column {
     }
 };
 
-void multiply_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b,
-                         size_t bn) {
+void multiply_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn) {
     if (bn == 1) {
         r[an] = mul_1(r, a, an, b[0]);
         return;

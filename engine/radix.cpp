@@ -26,13 +26,14 @@
 // its two pieces over its own limbs, and no two pieces that are not one inside the other share
 // a limb.
 //
-// The tasks: the reciprocals of all divisors but the largest, the largest first, then the
-// pieces from the whole value down, level by level, the leaves last. A piece waits for the
-// split that makes it and, if it is split itself, for the reciprocal of its divisor; both come
-// from earlier tasks. The first split, of the whole value, has its reciprocal to make as well
-// and nothing to split beside it: it shares its large products out (a grid of blocks, each a
-// product of its own), and every thread that waits for a piece of its own takes blocks
-// meanwhile.
+// The tasks: first the whole value, whose task also makes the powers, one after the other, and
+// the reciprocal of the largest; then the reciprocals of the others, the largest first, each
+// once its power is made; then the pieces under the whole value, level by level, the leaves
+// last. A piece waits for the split that makes it and, if it is split itself, for the
+// reciprocal of its divisor. All that a task waits for comes from earlier tasks. The whole
+// value and the two pieces under it have the largest products, and little else runs beside
+// them: they share their products out (a grid of blocks, each a product of its own, on a board
+// of their own), and every thread that waits takes blocks meanwhile.
 
 namespace fast {
 
@@ -46,8 +47,7 @@ constexpr size_t MAX_LEAF = 2 * LEAF_CHUNKS + 2;
 constexpr int MAX_LEVELS = 24;
 // P_(I-1) < 10^(9 N / 2) fits N / 4 limbs.
 constexpr size_t MAX_DIVISOR_LIMBS = MAX_TREE_CHUNKS / 4 + 1;
-constexpr size_t POWER_LIMBS =
-    MAX_TREE_CHUNKS / 2 + ten_power_limbs(9 * MAX_LEAF) + 2 * MAX_DIVISOR_LIMBS;
+constexpr size_t POWER_LIMBS = MAX_TREE_CHUNKS / 2 + MAX_LEVELS * ten_power_limbs(9 * MAX_LEAF);
 constexpr size_t INVERSE_LIMBS = MAX_TREE_CHUNKS / 2 + 2 * MAX_LEVELS;
 // A thread's: a quotient and a remainder and the division's scratch, or a reciprocal's, or a
 // leaf with the limbs that its sweeps write above it.
@@ -56,13 +56,17 @@ constexpr size_t THREAD_SCRATCH =
               reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
               ten_power_scratch(9 * MAX_LEAF), multiply_scratch(MAX_DIVISOR_LIMBS)});
 
-// The first split's products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands
-// of this many limbs on.
+// Shared products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands of this
+// many limbs on.
 constexpr size_t SHARE_GRID = 3;
 constexpr size_t SHARED_LIMBS = 512;
 constexpr size_t MAX_OPERAND = MAX_DIVISOR_LIMBS + 2;
-constexpr size_t MAX_BLOCK = MAX_OPERAND / 2 + 1;
-constexpr size_t BLOCK_LIMBS = SHARE_GRID * SHARE_GRID * 2 * MAX_BLOCK;
+// Boards: the first split's, and one for each of the two splits under it, whose operands are
+// half as long.
+constexpr int BOARDS = 3;
+constexpr size_t board_operand(int board) { return board == 0 ? MAX_OPERAND : MAX_OPERAND / 2 + 2; }
+constexpr size_t board_block(int board) { return board_operand(board) / 2 + 1; }
+constexpr size_t board_limbs(int board) { return SHARE_GRID * SHARE_GRID * 2 * board_block(board); }
 constexpr size_t MAX_PIECES = size_t{2} << 10;
 
 struct RadixMemory {
@@ -71,8 +75,13 @@ struct RadixMemory {
     alignas(64) uint64_t inverses[INVERSE_LIMBS];
     alignas(64) uint32_t chunks[MAX_TREE_CHUNKS];
     alignas(64) uint64_t scratch[THREAD_SCRATCH];  // the calling thread's
-    alignas(64) uint64_t blocks[BLOCK_LIMBS];
-    alignas(64) uint64_t block_scratch[multiply_scratch(MAX_BLOCK)];  // the first split's own
+    alignas(64) uint64_t blocks0[board_limbs(0)];
+    alignas(64) uint64_t blocks1[board_limbs(1)];
+    alignas(64) uint64_t blocks2[board_limbs(2)];
+    // The scratch of the blocks that a split forms itself, beside its own.
+    alignas(64) uint64_t poster0[multiply_scratch(board_block(0))];
+    alignas(64) uint64_t poster1[multiply_scratch(board_block(1))];
+    alignas(64) uint64_t poster2[multiply_scratch(board_block(2))];
 };
 
 RadixMemory radix_memory;
@@ -81,7 +90,7 @@ struct Plan {
     int levels;
     size_t leaf;    // chunks of a leaf, even
     size_t chunks;  // leaf << levels
-    const uint64_t* power[MAX_LEVELS];
+    uint64_t* power[MAX_LEVELS];
     size_t power_limbs[MAX_LEVELS];
     uint64_t* inverse[MAX_LEVELS];
 };
@@ -95,32 +104,24 @@ Plan plan_for(size_t wanted) {
     p.leaf = per_leaf + per_leaf % 2;
     p.chunks = p.leaf << p.levels;
     assert(p.levels < MAX_LEVELS && p.leaf <= MAX_LEAF && p.chunks <= MAX_TREE_CHUNKS);
+    // P_i < 10^(9 leaf 2^i) fits (leaf / 2) 2^i limbs, and the square that makes it is written
+    // in full before the zeros on top are dropped; P_0 comes from ten_power.
+    uint64_t* at = radix_memory.powers;
+    uint64_t* inverse = radix_memory.inverses;
+    for (int i = 0; i < p.levels; ++i) {
+        const size_t limbs = (p.leaf / 2) << i;
+        p.power[i] = at;
+        p.inverse[i] = inverse;
+        at += std::max(limbs, ten_power_limbs(static_cast<uint32_t>(9 * p.leaf)));
+        inverse += limbs + 2;
+    }
+    assert(at <= radix_memory.powers + POWER_LIMBS &&
+           inverse <= radix_memory.inverses + INVERSE_LIMBS);
     return p;
 }
 
-void make_powers(Plan& p, uint64_t* scratch) {
-    if (p.levels == 0) return;
-    uint64_t* at = radix_memory.powers;
-    uint64_t* inverse = radix_memory.inverses;
-    const auto e = static_cast<uint32_t>(9 * p.leaf);
-    size_t k = ten_power(at, e, scratch);
-    for (int i = 0;; ++i) {
-        p.power[i] = at;
-        p.power_limbs[i] = k;
-        p.inverse[i] = inverse;
-        inverse += k + 2;
-        if (i + 1 == p.levels) break;
-        uint64_t* next = at + k;
-        square(next, at, k, scratch);
-        k = trimmed(next, 2 * k);
-        at = next;
-    }
-    assert(at + k <= radix_memory.powers + POWER_LIMBS &&
-           inverse <= radix_memory.inverses + INVERSE_LIMBS);
-}
-
-// Task t < levels: the reciprocal of P_(levels - 1 - t). Then the pieces in heap order: piece h
-// has the pieces 2h + 1 and 2h + 2 under it; at depth d < levels it is split by P_(levels-1-d).
+// Piece h has the pieces 2h + 1 and 2h + 2 under it; at depth d < levels it is split by
+// P_(levels-1-d), at depth levels it is a leaf.
 struct Piece {
     int level;  // -1 for a leaf
     size_t first_chunk;
@@ -134,13 +135,13 @@ Piece piece_of(uint32_t h) {
     return {level, place * width};
 }
 
-// Task t < levels - 1: the reciprocal of P_(levels - 2 - t); then the pieces.
-uint32_t first_piece_task() { return static_cast<uint32_t>(std::max(plan.levels - 1, 0)); }
+// --- waiting, and the boards that the threads share while they wait --------------------------
 
-// Set once the piece is made, and once the reciprocal of a level is; every change to them and
-// to the board is an event, which the threads that wait are woken by.
+// Set once a piece is made, a power and a reciprocal; every change to them and to a board is
+// an event, which wakes the threads that wait.
 struct Flags {
     std::atomic<uint8_t> piece[MAX_PIECES];
+    std::atomic<uint8_t> power[MAX_LEVELS];
     std::atomic<uint8_t> inverse[MAX_LEVELS];
     std::atomic<uint32_t> events;
     std::atomic<uint32_t> threads;  // the threads that have come to the job
@@ -166,58 +167,93 @@ void set(std::atomic<uint8_t>& flag) {
     signal();
 }
 
-// The board of the shared product: its blocks are claimed one by one, through state = batch
-// << 32 | next << 16 | count. A block claimed of a batch is done before the next batch is put up.
+// A board of shared products: its blocks are claimed one by one, through state = batch << 32 |
+// next << 16 | count. Every block claimed of a batch is done before the next batch is put up.
 struct Board {
     std::atomic<uint64_t> state;
     std::atomic<uint32_t> done;
     const uint64_t* a;
     const uint64_t* b;
-    size_t an, bn, grid_a, grid_b, piece_a, piece_b;
+    size_t an, bn, grid, piece_a, piece_b;
+    uint64_t* blocks;
+    size_t block_limbs;        // the room of each block's product
+    uint64_t* poster_scratch;  // for the blocks that the split forms itself
 };
 
-Board board;
+Board boards[BOARDS];
 
 constexpr uint64_t NEXT = uint64_t{1} << 16;
 
-// Block i of the board: piece i / grid_b of a times piece i % grid_b of b, into its own place.
-uint64_t* block_product(size_t i) { return radix_memory.blocks + i * 2 * MAX_BLOCK; }
-
-void run_block(size_t i, uint64_t* scratch) {
-    const size_t ia = i / board.grid_b;
-    const size_t ib = i % board.grid_b;
-    const size_t la = std::min(board.piece_a, board.an - ia * board.piece_a);
-    const size_t lb = std::min(board.piece_b, board.bn - ib * board.piece_b);
-    const uint64_t* a = board.a + ia * board.piece_a;
-    const uint64_t* b = board.b + ib * board.piece_b;
-    if (la >= lb) {
-        multiply(block_product(i), a, la, b, lb, scratch);
-    } else {
-        multiply(block_product(i), b, lb, a, la, scratch);
+void set_up_boards() {
+    uint64_t* blocks[BOARDS] = {radix_memory.blocks0, radix_memory.blocks1, radix_memory.blocks2};
+    uint64_t* posters[BOARDS] = {radix_memory.poster0, radix_memory.poster1, radix_memory.poster2};
+    for (int i = 0; i < BOARDS; ++i) {
+        boards[i].blocks = blocks[i];
+        boards[i].block_limbs = 2 * board_block(i);
+        boards[i].poster_scratch = posters[i];
     }
 }
 
-// Claims and forms one block, if there is one left; gives whether it did.
-bool help(uint64_t* scratch) {
+// Block i of a board: piece i / grid of a times piece i % grid of b.
+struct Block {
+    const uint64_t* a;
+    size_t la;
+    const uint64_t* b;
+    size_t lb;
+    size_t at;  // its place in the product
+};
+
+Block block_of(const Board& board, size_t i) {
+    const size_t ia = i / board.grid;
+    const size_t ib = i % board.grid;
+    const size_t la = std::min(board.piece_a, board.an - ia * board.piece_a);
+    const size_t lb = std::min(board.piece_b, board.bn - ib * board.piece_b);
+    return {board.a + ia * board.piece_a, la, board.b + ib * board.piece_b, lb,
+            ia * board.piece_a + ib * board.piece_b};
+}
+
+void run_block(Board& board, size_t i, uint64_t* scratch) {
+    const Block k = block_of(board, i);
+    uint64_t* out = board.blocks + i * board.block_limbs;
+    if (k.la >= k.lb) {
+        multiply(out, k.a, k.la, k.b, k.lb, scratch);
+    } else {
+        multiply(out, k.b, k.lb, k.a, k.la, scratch);
+    }
+}
+
+bool claimable(const Board& board) {
+    const uint64_t s = board.state.load(std::memory_order_acquire);
+    return ((s >> 16) & 0xFFFF) < (s & 0xFFFF);
+}
+
+// Claims and forms one block of the board, if it has one left; gives whether it did.
+bool help(Board& board, uint64_t* scratch) {
     uint64_t s = board.state.load(std::memory_order_acquire);
     for (;;) {
         const uint64_t count = s & 0xFFFF;
         const uint64_t next = (s >> 16) & 0xFFFF;
         if (next >= count) return false;
         if (board.state.compare_exchange_weak(s, s + NEXT, std::memory_order_acq_rel)) {
-            run_block(next, scratch);
+            run_block(board, next, scratch);
             if (board.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) signal();
             return true;
         }
     }
 }
 
-// Waits until the flag is set, taking blocks of the board meanwhile with the thread's scratch:
-// a short spin, then asleep until the next event.
+bool help_any(uint64_t* scratch) {
+    bool helped = false;
+    for (Board& board : boards) helped = help(board, scratch) || helped;
+    return helped;
+}
+
+// Waits until the flag is set, taking blocks of the boards meanwhile with the thread's scratch,
+// which its task does not use yet: a short spin, then asleep until the next event.
 void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
     for (int spin = 0;;) {
         if (flag.load(std::memory_order_acquire) != 0) return;
-        if (help(scratch)) {
+        if (help_any(scratch)) {
             spin = 0;
             continue;
         }
@@ -227,30 +263,33 @@ void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
         }
         const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
         if (flag.load(std::memory_order_acquire) != 0) return;
-        const uint64_t s = board.state.load(std::memory_order_acquire);
-        if (((s >> 16) & 0xFFFF) < (s & 0xFFFF)) continue;
+        if (std::any_of(std::begin(boards), std::end(boards), claimable)) continue;
         flags.events.wait(seen, std::memory_order_seq_cst);
     }
 }
 
-// multiply (multiply.h) in a grid of blocks that the waiting threads share: each block a
-// product of its own, then all added into r in their places. Small products, and a job on one
-// thread, are formed at once.
+bool worth_sharing(size_t bn) {
+    return bn >= SHARED_LIMBS && flags.threads.load(std::memory_order_relaxed) >= 2;
+}
+
+// multiply (multiply.h) in a grid of blocks on board B: each block a product of its own, then
+// all added into r in their places. Small products, and a job on one thread, are formed at once.
+template <int B>
 void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
                      uint64_t* scratch) {
-    const uint32_t threads = flags.threads.load(std::memory_order_relaxed);
-    if (bn < SHARED_LIMBS || threads < 2) {
+    if (!worth_sharing(bn)) {
         multiply(r, a, an, b, bn, scratch);
         return;
     }
-    assert(an <= MAX_OPERAND && bn <= MAX_OPERAND);
+    Board& board = boards[B];
+    assert(an <= board_operand(B) && bn <= board_operand(B));
+    const uint32_t threads = flags.threads.load(std::memory_order_relaxed);
     const size_t grid = threads >= SHARE_GRID * SHARE_GRID - 3 ? SHARE_GRID : 2;
     board.a = a;
     board.b = b;
     board.an = an;
     board.bn = bn;
-    board.grid_a = grid;
-    board.grid_b = grid;
+    board.grid = grid;
     board.piece_a = (an + grid - 1) / grid;
     board.piece_b = (bn + grid - 1) / grid;
     const uint64_t count = grid * grid;
@@ -258,7 +297,7 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     const uint64_t batch = (board.state.load(std::memory_order_relaxed) >> 32) + 1;
     board.state.store(batch << 32 | count, std::memory_order_release);
     signal();
-    while (help(radix_memory.block_scratch)) {
+    while (help(board, board.poster_scratch)) {
     }
     for (int spin = 0; board.done.load(std::memory_order_acquire) != count;) {
         if (++spin < SPINS) {
@@ -271,19 +310,46 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     }
     std::fill(r, r + an + bn, 0);
     for (size_t i = 0; i < count; ++i) {
-        const size_t ia = i / grid;
-        const size_t ib = i % grid;
-        const size_t la = std::min(board.piece_a, an - ia * board.piece_a);
-        const size_t lb = std::min(board.piece_b, bn - ib * board.piece_b);
-        const size_t at = ia * board.piece_a + ib * board.piece_b;
-        const uint64_t carry = add_n(r + at, r + at, block_product(i), la + lb);
+        const Block k = block_of(board, i);
+        const size_t limbs = k.la + k.lb;
+        const uint64_t carry =
+            add_n(r + k.at, r + k.at, board.blocks + i * board.block_limbs, limbs);
         [[maybe_unused]] const uint64_t out =
-            add_1(r + at + la + lb, an + bn - at - la - lb, carry);
+            add_1(r + k.at + limbs, an + bn - k.at - limbs, carry);
         assert(out == 0);
     }
 }
 
-void make_inverse(int level, uint64_t* scratch, Multiply product = multiply) {
+// The whole value and the two pieces under it share their products, each on a board of its
+// own; the rest form theirs at once.
+Multiply product_for(uint32_t h) {
+    constexpr Multiply SHARED[BOARDS] = {shared_multiply<0>, shared_multiply<1>,
+                                         shared_multiply<2>};
+    return h < BOARDS ? SHARED[h] : multiply;
+}
+
+// --- the tasks ---------------------------------------------------------------------------------
+
+// P_0 to P_(levels-1), each flagged once made: squares, shared when they are large.
+void make_powers(uint64_t* scratch) {
+    uint64_t* at = plan.power[0];
+    size_t k = ten_power(at, static_cast<uint32_t>(9 * plan.leaf), scratch);
+    for (int i = 0;; ++i) {
+        plan.power_limbs[i] = k;
+        set(flags.power[i]);
+        if (i + 1 == plan.levels) return;
+        uint64_t* next = plan.power[i + 1];
+        if (worth_sharing(k)) {
+            shared_multiply<0>(next, at, k, at, k, scratch);
+        } else {
+            square(next, at, k, scratch);
+        }
+        k = trimmed(next, 2 * k);
+        at = next;
+    }
+}
+
+void make_inverse(int level, uint64_t* scratch, Multiply product) {
     reciprocal(plan.inverse[level], plan.power[level], plan.power_limbs[level], scratch, product);
     set(flags.inverse[level]);
 }
@@ -335,30 +401,37 @@ void take_leaf(const Piece& piece, uint64_t* scratch) {
 
 void arrive(void*, void*) { flags.threads.fetch_add(1, std::memory_order_relaxed); }
 
+// Task 0: the whole value; tasks 1 to levels - 1: the reciprocals of P_(levels-2) down to P_0;
+// then the pieces from 1 on.
 void run_task(void*, uint32_t task, void* memory) {
     auto* scratch = static_cast<uint64_t*>(memory);
-    if (task < first_piece_task()) {
-        make_inverse(plan.levels - 2 - static_cast<int>(task), scratch);
-        return;
-    }
-    const uint32_t h = task - first_piece_task();
-    const Piece piece = piece_of(h);
-    if (h == 0) {
-        if (piece.level >= 0) {
-            make_inverse(piece.level, scratch, shared_multiply);
-            split(piece, h, scratch, shared_multiply);
-        } else {
-            take_leaf(piece, scratch);
+    const auto levels = static_cast<uint32_t>(plan.levels);
+    if (task == 0) {
+        const Piece whole = piece_of(0);
+        if (whole.level < 0) {
+            take_leaf(whole, scratch);
+            return;
         }
+        make_powers(scratch);
+        make_inverse(whole.level, scratch, product_for(0));
+        split(whole, 0, scratch, product_for(0));
         return;
     }
+    if (task < levels) {
+        const int level = plan.levels - 1 - static_cast<int>(task);
+        wait_for(flags.power[level], scratch);
+        make_inverse(level, scratch, multiply);
+        return;
+    }
+    const uint32_t h = task - levels + 1;
+    const Piece piece = piece_of(h);
     wait_for(flags.piece[h], scratch);
     if (piece.level < 0) {
         take_leaf(piece, scratch);
         return;
     }
     wait_for(flags.inverse[piece.level], scratch);
-    split(piece, h, scratch, multiply);
+    split(piece, h, scratch, product_for(h));
 }
 
 }  // namespace
@@ -373,19 +446,20 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
     assert(top <= plan.chunks / 2);
     std::copy(value, value + top, tree);
     std::fill(tree + top, tree + plan.chunks / 2, 0);
-    make_powers(plan, radix_memory.scratch);
+    set_up_boards();
     const uint32_t pieces = (uint32_t{2} << plan.levels) - 1;
     assert(pieces <= MAX_PIECES);
     for (uint32_t h = 0; h < pieces; ++h) flags.piece[h].store(0, std::memory_order_relaxed);
+    for (std::atomic<uint8_t>& f : flags.power) f.store(0, std::memory_order_relaxed);
     for (std::atomic<uint8_t>& f : flags.inverse) f.store(0, std::memory_order_relaxed);
     flags.threads.store(0, std::memory_order_relaxed);
-    team::run({first_piece_task() + pieces, nullptr, arrive, run_task, nullptr,
-               THREAD_SCRATCH * sizeof(uint64_t), radix_memory.scratch});
+    const uint32_t tasks = static_cast<uint32_t>(std::max(plan.levels, 1)) + pieces - 1;
+    team::run({tasks, nullptr, arrive, run_task, nullptr, THREAD_SCRATCH * sizeof(uint64_t),
+               radix_memory.scratch});
     return {radix_memory.chunks, plan.chunks};
 }
 
 }  // namespace fast
-
 uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
     const uint16_t g = GOOGOLLEN;

@@ -181,4 +181,35 @@ TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
     }
 }
 
+// A worker that cannot be started, or whose memory is refused, leaves the same chunks: each
+// refusal in turn, alone and with every later one, on four threads; no worker memory is kept.
+TEST(ConvertByHalves, RefusedWorkersAndWorkerMemoryLeaveTheSameChunks) {
+    std::mt19937_64 rng(15);
+    std::vector<uint64_t> limbs(fast::MAX_LIMBS);
+    for (uint64_t& l : limbs) l = rng();
+    const mpz_class v = from_limbs(limbs.data(), limbs.size());
+    std::vector<uint32_t> alone;
+    {
+        const sim::Installed host(1);
+        alone = by_halves(v);
+    }
+    for (const bool memory : {false, true}) {
+        for (const bool from_then : {false, true}) {
+            for (uint32_t at = 0; at < 3; ++at) {
+                SCOPED_TRACE(::testing::Message() << (memory ? "memory " : "start ") << at
+                                                  << (from_then ? " and every later one" : ""));
+                sim::Installed host(4);
+                (memory ? host.platform.fail_worker_memory_at
+                        : host.platform.fail_worker_start_at) = at;
+                host.platform.fail_every_worker_from_then = from_then;
+                EXPECT_EQ(by_halves(v), alone);
+                EXPECT_GT(memory ? host.platform.worker_memory_requests
+                                 : host.platform.worker_start_requests,
+                          at);
+                EXPECT_EQ(host.platform.worker_memory_held, 0);
+            }
+        }
+    }
+}
+
 }  // namespace
