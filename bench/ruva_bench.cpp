@@ -182,19 +182,31 @@ void scale_gmp(benchmark::State& state) {
 
 // --- the series ------------------------------------------------------------------------------
 
-void series_ruva(benchmark::State& state) {
+// CALCPI with the kernel of the series that the program takes by default (series/CALCPI: the
+// vector one where the processor has it) or with the scalar one (series/CALCPI/scalar).
+void series_with(benchmark::State& state, platform::Kernel kernel, const char* check) {
     const SizeData& s = prepare(state);
-    if (!checked(state, "series", [&] {
-            return calcpi_sum() == s.sum ? "" : "CALCPI's sum at these threads differs at one";
-        }))
-        return;
-    for (auto _ : state) {
-        DIGITS = s.decimals;
-        const SumBuffer sum = CALCPI();
-        benchmark::DoNotOptimize(sum.words);
-        benchmark::ClobberMemory();
-        dos->free_memory(sum.segment);
+    dos->set_kernel(kernel);
+    if (checked(state, check, [&] {
+            return calcpi_sum() == s.sum ? ""
+                                         : "CALCPI's sum here differs from its sum at one thread";
+        })) {
+        for (auto _ : state) {
+            DIGITS = s.decimals;
+            const SumBuffer sum = CALCPI();
+            benchmark::DoNotOptimize(sum.words);
+            benchmark::ClobberMemory();
+            dos->free_memory(sum.segment);
+        }
     }
+    dos->set_kernel(platform::Kernel::AUTOMATIC);
+}
+
+void series_ruva(benchmark::State& state) {
+    series_with(state, platform::Kernel::AUTOMATIC, "series");
+}
+void series_scalar(benchmark::State& state) {
+    series_with(state, platform::Kernel::SCALAR, "series, scalar kernel");
 }
 
 void series_gmp(benchmark::State& state) {
@@ -442,6 +454,10 @@ void register_rows() {
     register_sized("scale/build_scale", scale_ruva, false, false);
     register_sized("scale/mpz_ui_pow_ui", scale_gmp, false, false);
     register_sized("series/CALCPI", series_ruva, false, true);
+    // Where the default is the vector kernel, the scalar one beside it.
+    if (fast::series_on_vector_units()) {
+        register_sized("series/CALCPI/scalar", series_scalar, false, true);
+    }
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);
     register_sized("convert/fast_chop", convert_way<fast_chop>, true, true);
@@ -490,6 +506,8 @@ int main(int argc, char** argv) {
     PSP = platform.psp_segment();
     SHRINKMEM();
     register_rows();
+    benchmark::AddCustomContext("series_kernel",
+                                fast::series_on_vector_units() ? "vector" : "scalar");
     benchmark::AddCustomContext("tsc_ghz", std::to_string(tsc_ghz()));
     benchmark::AddCustomContext("processors", std::to_string(processors()));
     benchmark::AddCustomContext("primitive_words", std::to_string(G));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/cpu_quota.h"
+#include "platform/stage_times.h"
 
 namespace platform {
 
@@ -58,19 +59,39 @@ unsigned processors_of_this_process() {
 
 void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
 
-unsigned threads_from(const char* ruva_threads, unsigned processors) {
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota) {
     if (ruva_threads != nullptr && *ruva_threads != '\0') {
         unsigned n = 0;
         const char* p = ruva_threads;
         for (; *p >= '0' && *p <= '9' && n <= MAX_THREADS; ++p) n = n * 10 + unsigned(*p - '0');
         if (*p == '\0' && n >= 1 && n <= MAX_THREADS) return n;
     }
+    if (quota != 0) processors = std::min(processors, quota);
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
+unsigned LinuxPlatform::thread_count(unsigned useful) {
+    // One thread is asked of nobody: the environment and the system are read only when a
+    // computation could use more.
+    if (useful <= 1) return 1;
+    if (threads_ == 0) {
+        threads_ = threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process(),
+                                quota_processors_of_this_process());
+    }
+    return std::min(threads_, useful);
+}
+
+Kernel LinuxPlatform::series_kernel() { return kernel_from(std::getenv("RUVA_KERNEL")); }
+
+Kernel kernel_from(const char* ruva_kernel) {
+    if (ruva_kernel == nullptr) return Kernel::AUTOMATIC;
+    if (std::strcmp(ruva_kernel, "scalar") == 0) return Kernel::SCALAR;
+    if (std::strcmp(ruva_kernel, "vector") == 0) return Kernel::VECTOR;
+    return Kernel::AUTOMATIC;
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS),
-      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())) {
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
     if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();
@@ -173,37 +194,17 @@ bool LinuxPlatform::allocate_memory(uint16_t paragraphs, Segment& segment) {
 
 void LinuxPlatform::terminate(uint8_t exit_code) {
     flush_pending();
+    stage_done("end");
+    print_stage_times();
     ::_exit(exit_code);
 }
 
 // Like the BIOS counter it is 32 bits wide; it never returns to 0 at midnight.
 uint32_t LinuxPlatform::read_tick_counter() { return timer_.read(); }
 
-namespace {
+bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.start(job, context); }
 
-void* run_worker(void* start) {
-    const auto& w = *static_cast<const LinuxPlatform::WorkerStart*>(start);
-    w.job(w.context);
-    return nullptr;
-}
-
-}  // namespace
-
-bool LinuxPlatform::start_worker(WorkerJob job, void* context) {
-    if (started_ == workers_.size()) return false;
-    // The start stays in its slot until the worker is joined.
-    starts_[started_] = {job, context};
-    if (pthread_create(&workers_[started_], nullptr, run_worker, &starts_[started_]) != 0) {
-        return false;
-    }
-    ++started_;
-    return true;
-}
-
-void LinuxPlatform::join_workers() {
-    for (unsigned i = 0; i < started_; ++i) pthread_join(workers_[i], nullptr);
-    started_ = 0;
-}
+void LinuxPlatform::join_workers() { crew_.join(); }
 
 void* LinuxPlatform::worker_memory(size_t bytes) {
     void* memory = nullptr;

@@ -1,8 +1,6 @@
 // The platform of the real program, on Linux.
 #pragma once
 
-#include <pthread.h>
-
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
+#include "platform/worker_crew.h"
 
 namespace platform {
 
@@ -42,17 +41,12 @@ public:
     uint8_t* command_tail() override;
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
-    unsigned thread_count() override { return threads_; }
+    unsigned thread_count(unsigned useful) override;
+    Kernel series_kernel() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
     void free_worker_memory(void* memory) override;
-
-    // What a started worker runs.
-    struct WorkerStart {
-        WorkerJob job;
-        void* context;
-    };
 
 private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
@@ -70,14 +64,16 @@ private:
     Handle pending_handle_ = STDOUT_HANDLE;
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
-    unsigned threads_;
-    unsigned started_ = 0;
-    std::array<pthread_t, MAX_THREADS> workers_{};
-    std::array<WorkerStart, MAX_THREADS> starts_{};
+    unsigned threads_;  // 0 until asked for
+    WorkerCrew crew_;
 };
 
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
-// otherwise the processors the process may run on (at least 1).
-unsigned threads_from(const char* ruva_threads, unsigned processors);
+// otherwise the processors the process may run on, no more than a CPU quota allows (quota: in
+// processors, 0 for none), at least 1.
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota);
+
+// The kernel of the series: RUVA_KERNEL when it is "scalar" or "vector", otherwise AUTOMATIC.
+Kernel kernel_from(const char* ruva_kernel);
 
 }  // namespace platform

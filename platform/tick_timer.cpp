@@ -32,6 +32,10 @@ uint32_t TickTimer::read_untimed() {
             pthread_cond_init(&wake_, &clock) == 0) {
             if (pthread_create(&thread_, nullptr, tick, this) == 0) {
                 mode_ = Mode::ticking;
+                // The first tick comes when the thread runs. Waiting for it here, rather than
+                // in the caller's loop of reads, lets a thread that the system put on this
+                // processor run at once instead of after this one's time slice.
+                count_.wait(0, std::memory_order_relaxed);
             } else {
                 pthread_cond_destroy(&wake_);
             }
@@ -47,6 +51,8 @@ void* TickTimer::tick(void* timer) {
     const uint64_t phase = monotonic_ns();
     uint64_t ticks = 0;
     pthread_mutex_lock(&t.lock_);
+    t.count_.store(1, std::memory_order_relaxed);
+    t.count_.notify_one();
     while (!t.stopping_) {
         t.count_.store(static_cast<uint32_t>(1 + ticks), std::memory_order_relaxed);
         const timespec edge = at(phase + span_of(ticks + 1));

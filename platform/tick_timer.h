@@ -26,9 +26,11 @@ public:
     // Stops the thread and waits for it.
     ~TickTimer();
 
-    // The count: 0 at the first read, then 1 from the first tick on. Only one thread reads.
+    // The count: 0 at the first read, then 1 from the first tick on, which comes before the
+    // first read returns. Only one thread reads.
     uint32_t read() {
-        if (mode_ != Mode::ticking) [[unlikely]] return read_untimed();
+        if (mode_ != Mode::ticking) [[unlikely]]
+            return read_untimed();
         return count_.load(std::memory_order_relaxed);
     }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
@@ -355,8 +358,73 @@ TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
         {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors), c.threads)
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, 0), c.threads)
             << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+    }
+}
+
+// A CPU quota of Q processors allows ceil(Q) threads by default; RUVA_THREADS, when it is a
+// count, is the user's word and stands whatever the quota.
+TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
+    struct Case {
+        const char* ruva_threads;
+        unsigned processors;
+        platform::CpuQuotaTexts files;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {nullptr, 15, {}, 15},                                // no cgroup files
+        {nullptr, 15, {"max 100000\n"}, 15},                  // v2, no limit
+        {nullptr, 15, {"150000 100000\n"}, 2},                // 1.5 processors
+        {nullptr, 15, {"100000 100000\n"}, 1},                // one, exactly
+        {nullptr, 15, {"100001 100000\n"}, 2},                // just above one
+        {nullptr, 15, {"50000 100000\n"}, 1},                 // below one
+        {nullptr, 15, {"1000 1000000\n"}, 1},                 // far below one
+        {nullptr, 15, {"4000000 100000\n"}, 15},              // above the processors
+        {nullptr, 4, {"800000 200000\n"}, 4},                 // exactly the processors
+        {nullptr, 15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
+        {nullptr, 15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
+        {nullptr, 15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
+        {nullptr, 15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
+        {nullptr, 15, {"max\n"}, 15},                         // unreadable: no limit
+        {nullptr, 15, {"150000 0\n"}, 15},                    // a period of 0: no limit
+        {nullptr, 15, {"15x000 100000\n"}, 15},               // not a number: no limit
+        {"4", 15, {"100000 100000\n"}, 4},                    // RUVA_THREADS above the quota
+        {"1", 15, {"400000 100000\n"}, 1},                    // and below it
+        {"0", 15, {"150000 100000\n"}, 2},                    // not a count: the quota's
+        {"300", 15, {nullptr, "350000\n", "100000\n"}, 4},    // too many: the quota's
+    };
+    for (const Case& c : cases) {
+        const unsigned quota = platform::quota_processors(c.files);
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, quota), c.threads)
+            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors << ", "
+            << (c.files.cpu_max ? c.files.cpu_max : "")
+            << (c.files.cfs_quota_us ? c.files.cfs_quota_us : "") << " over "
+            << (c.files.cfs_period_us ? c.files.cfs_period_us : "");
+    }
+}
+
+// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
+// environment is read when a count is first asked for, not when the platform is made.
+TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
+    auto p = linux_platform();
+    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
+    EXPECT_EQ(p->thread_count(1), 1u);
+    EXPECT_EQ(p->thread_count(3), 3u);
+    EXPECT_EQ(p->thread_count(100), 8u);
+    ::unsetenv("RUVA_THREADS");
+}
+
+TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
+    using platform::Kernel;
+    const std::pair<const char*, Kernel> cases[] = {
+        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
+        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
+        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
+        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
+    };
+    for (const auto& [value, kernel] : cases) {
+        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
     }
 }
 
@@ -375,6 +443,45 @@ TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 64, 0u);
     std::memset(memory, 0, 100000);
     p->free_worker_memory(memory);
+}
+
+// The workers of one job wait for the next: a second job runs on the threads of the first, a
+// larger one on those and new ones, and after each join every job's work is there to read.
+TEST(Threads, TheLinuxPlatformsWorkersServeOneJobAfterAnother) {
+    struct Job {
+        pthread_t thread;
+        uint64_t sum = 0;
+    };
+    auto p = linux_platform();
+    std::vector<pthread_t> first;
+    for (const int workers : {5, 5, 7, 2}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        std::vector<Job> jobs(static_cast<size_t>(workers));
+        for (Job& job : jobs) {
+            ASSERT_TRUE(p->start_worker(
+                [](void* context) {
+                    Job& j = *static_cast<Job*>(context);
+                    j.thread = pthread_self();
+                    for (uint64_t i = 1; i <= 100000; ++i) j.sum += i;
+                },
+                &job));
+        }
+        p->join_workers();
+        std::vector<pthread_t> threads;
+        for (const Job& job : jobs) {
+            EXPECT_EQ(job.sum, 5000050000u);
+            threads.push_back(job.thread);
+        }
+        if (first.empty()) first = threads;
+        for (size_t i = 0; i < threads.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) EXPECT_FALSE(pthread_equal(threads[i], threads[j]));
+        }
+        size_t kept = 0;
+        for (const pthread_t t : threads) {
+            for (const pthread_t f : first) kept += pthread_equal(t, f) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, std::min(threads.size(), first.size()));
+    }
 }
 
 TEST(LinuxPlatform, TheHostPassesTheVersionAndBothProcessorTests) {
