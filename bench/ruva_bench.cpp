@@ -254,6 +254,10 @@ void convert_ruva(benchmark::State& state) {
 
 // The two conversions that CHOPGOOGOL chooses from, each on its own: the division sweeps and the
 // conversion by halves, on the sum with the used length that CONVERTPI passes.
+uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return fast_chop(count, n, value, chunks);
+}
+
 template <uint16_t (*CHOP)(uint16_t, uint16_t, GOOGOL, uint32_t*)>
 void convert_way(benchmark::State& state) {
     const SizeData& s = prepare(state);
@@ -460,7 +464,7 @@ void register_rows() {
     }
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);
-    register_sized("convert/fast_chop", convert_way<fast_chop>, true, true);
+    register_sized("convert/fast_chop", convert_way<sweeps_chop>, true, true);
     register_sized("convert/radix_chop", convert_way<radix_chop>, true, true);
     register_sized("convert/mpn_get_str", convert_gmp, true, false);
     register_sized("text/DUMPPI", dumppi_ruva, true, false);

@@ -93,8 +93,11 @@ struct Way {
     const char* name;
     Chop chop;
 };
+uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return fast_chop(count, n, value, chunks);
+}
 constexpr Way FAST_WAYS[] = {
-    {"CHOPGOOGOL", CHOPGOOGOL}, {"fast_chop", fast_chop}, {"radix_chop", radix_chop}};
+    {"CHOPGOOGOL", CHOPGOOGOL}, {"fast_chop", sweeps_chop}, {"radix_chop", radix_chop}};
 
 // --- the whole series --------------------------------------------------------------------------
 
