@@ -63,8 +63,8 @@ namespace {
 
 constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one before
 constexpr int PAIRS = LANES * VECTORS;
-constexpr int BATCH = LANES;            // steps between two additions into the sum
-constexpr int BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+constexpr int BATCH = LANES;                 // steps between two additions into the sum
+constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
 static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
 // Digits above a power that a pass reads or writes: its top rounded up, the steps of the
 // lanes above the top, a batch of columns and the high column above it.
@@ -176,6 +176,13 @@ struct Pass {
     int64_t n;
     int64_t steps;  // n + PAIRS - 1
     int64_t t = 0;  // steps made
+
+    // The wavefront's view (team.h): the lowest digit of the power that the next batch reads,
+    // how far the power after the pass is final (the last step wrote digit steps - t), and
+    // whether the pass is through.
+    uint32_t needs() const { return static_cast<uint32_t>(std::max<int64_t>(n - t - BATCH, 0)); }
+    uint32_t ready() const { return static_cast<uint32_t>(steps - t); }
+    bool finished() const { return t >= steps; }
 };
 
 RUVA_VECTOR_UNITS void start_pass(Pass& p, uint32_t k, uint32_t x, size_t digits) {
@@ -378,24 +385,15 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
     Pass pass;
     start_pass(pass, PAIRS * task.pass, series.x, sizes.digits_at(task.pass));
     team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
-    team::Progress& mine = working_memory.progress[index];
-    // The digits of the power read so far are final from `input` up.
-    int64_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
-    while (pass.t < pass.steps) {
-        // Step t reads digit n - 1 - t, which must be final: t < n - input.
-        int64_t until = std::min(pass.steps, pass.t + BLOCK_STEPS);
-        if (input > 0) until = std::min(until, pass.n - input);
-        if (until - pass.t >= BATCH) {
-            run_batches<SUBTRACT>(pass, power, sum, pass.t + (until - pass.t) / BATCH * BATCH);
-            // The last step wrote digit steps - t of the power after the pass.
-            team::publish(mine, static_cast<uint32_t>(pass.steps - pass.t));
-            if (before != nullptr) input = before->ready.load(std::memory_order_acquire);
-        } else {
-            // The next batch reads down to digit n - t - BATCH.
-            const int64_t needed = std::max<int64_t>(pass.n - pass.t - BATCH, 0);
-            input = team::wait_until(*before, static_cast<uint32_t>(needed));
-        }
-    }
+    team::follow(&pass, 1, before, working_memory.progress[index], BLOCK_STEPS,
+                 [power, sum](Pass& p, uint32_t input, uint32_t stop) {
+                     // Step t reads digit n - 1 - t: the steps before n - max(input, stop).
+                     const int64_t lowest = std::max(input, stop);
+                     const int64_t until = lowest > 0 ? std::min(p.steps, p.n - lowest) : p.steps;
+                     if (until - p.t < BATCH) return false;
+                     run_batches<SUBTRACT>(p, power, sum, p.t + (until - p.t) / BATCH * BATCH);
+                     return true;
+                 });
     finish_pass<SUBTRACT>(pass, sum);
 }
 
