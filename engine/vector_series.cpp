@@ -148,8 +148,12 @@ RUVA_VECTOR_UNITS inline __m512i vector_step(__m512i& rn, __m512i u, const Vecto
     x = _mm512_mask_add_epi64(x, first, x, d.dn);
     const __m512i r = _mm512_and_si512(x, mask);
     const __mmask8 second = _mm512_cmpge_epu64_mask(r, d.dn);
-    q = _mm512_mask_add_epi64(q, second, q, one);
-    rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    rn = r;
+    // Rare in every lane: a branch costs less than the two masked operations at every step.
+    if (second != 0) [[unlikely]] {
+        q = _mm512_mask_add_epi64(q, second, q, one);
+        rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    }
     return q;
 }
 
