@@ -9,6 +9,7 @@
 #include "core/runvars.h"
 #include "engine/multiply.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/vector_series.h"
 #include "engine/working_memory.h"
 #include "platform/platform.h"
@@ -419,7 +420,7 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     const uint32_t tasks = plan_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum});
+               working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
 }
 
 using SeriesKernel = void (*)(size_t limbs);

@@ -12,6 +12,7 @@
 #include "engine/limbs.h"
 #include "engine/multiply.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // The plan. A value below 10^(9N) has N chunks. Take I levels and leaves of c chunks, c even,
@@ -454,8 +455,10 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
     for (std::atomic<uint8_t>& f : flags.inverse) f.store(0, std::memory_order_relaxed);
     flags.threads.store(0, std::memory_order_relaxed);
     const uint32_t tasks = static_cast<uint32_t>(std::max(plan.levels, 1)) + pieces - 1;
+    // Nine decimals a chunk.
     team::run({tasks, nullptr, arrive, run_task, nullptr, THREAD_SCRATCH * sizeof(uint64_t),
-               radix_memory.scratch});
+               radix_memory.scratch,
+               threads_for(9u * plan.chunks, CONVERSION_DECIMALS_PER_THREAD)});
     return {radix_memory.chunks, plan.chunks};
 }
 

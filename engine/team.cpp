@@ -101,7 +101,7 @@ void run(const Job& job) {
     Shared shared{&job};
     static std::array<Member, platform::MAX_THREADS> members;
     // A thread with no task would only be started and joined.
-    const unsigned useful = std::max<uint32_t>(job.tasks, 1);
+    const unsigned useful = std::clamp<uint32_t>(job.tasks, 1, std::max<uint32_t>(job.threads, 1));
     const unsigned wanted = std::min(dos.thread_count(useful), useful);
     unsigned workers = 0;
     for (; workers + 1 < wanted; ++workers) {

@@ -19,6 +19,7 @@
 #include "core/runvars.h"
 #include "engine/limbs.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // How the vector units compute the terms.
@@ -482,7 +483,8 @@ void vector_series(size_t limbs) {
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
     team::run({tasks, nullptr, clear_sum, run_task, add_sum,
-               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum});
+               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum,
+               threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
     add_sum(nullptr, lane_memory.own_sum);
 }
 
