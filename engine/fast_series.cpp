@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/multiply.h"
+#include "engine/series.h"
 #include "engine/team.h"
 #include "engine/vector_series.h"
 #include "engine/working_memory.h"
@@ -175,7 +176,6 @@ struct Folder {
 // and 0 after the last; the sweep is finished once the stages above have taken their last
 // limbs too and the last terms are folded.
 struct Sweep {
-    static_assert(STAGES >= 2);
     Sweep(const SweepDivisors& divisors, size_t n) : next(n) {
         for (int i = 0; i < STAGES; ++i) stage[i] = Stage(divisors.stage[i]);
     }
@@ -282,13 +282,6 @@ size_t multiply_repeatedly(uint64_t* s, size_t n, uint64_t m) {
     return trimmed(s, n + J);
 }
 
-struct Series {
-    uint32_t c;
-    uint32_t x;
-    bool subtract;
-};
-constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
-
 // Sizes of the powers from the logarithms: with J = SWEEP_PAIRS, P_(Jw) = floor(c S / x^(4Jw+3))
 // has at most floor(log2(c S / x^3) - 4Jw log2 x) + 1 bits, and none once that logarithm is
 // negative. The
@@ -334,7 +327,8 @@ SeriesJob series_job;
 uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], uint32_t per_task, Task* tasks) {
     uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
-    int32_t last[SERIES] = {-1, -1, -1};
+    int32_t last[SERIES];
+    std::fill_n(last, SERIES, -1);
     for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + per_task - 1) / per_task;
     uint32_t count = 0;
     for (;;) {
@@ -500,6 +494,8 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 }
 
 }  // namespace fast
+
+void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
 
 void fast_series(GOOGOL sum, GOOGOL scale) {
     fast::series_by(sum, scale, [](size_t limbs) { fast::series_kernel()(limbs); });
