@@ -131,6 +131,11 @@ struct QuotientSizes {
     double per_sweep;
 };
 
+static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= MOST_CHOP_SWEEPS &&
+                  sizeof WorkingMemory::chunks / sizeof(uint32_t) >=
+                      CHUNKS_PER_SWEEP * MOST_CHOP_SWEEPS,
+              "a progress for every sweep of the largest count, and room for its chunks");
+
 struct ChopJob {
     size_t bits;
     uint32_t sweeps;

@@ -313,6 +313,9 @@ struct Task {
     int32_t before;  // the task of the series before this one, or -1
 };
 
+static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= most_sweeps(SWEEP_PAIRS),
+              "a progress for every sweep of the largest count");
+
 struct SeriesJob {
     Task tasks[MAX_TASKS];
     size_t limbs;
@@ -406,7 +409,10 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_SWEEPS_PER_TASK);
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
-    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+    for (int s = 0; s < SERIES; ++s) {
+        sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+        assert(sweeps[s] <= most_sweeps(THE_SERIES[s], SWEEP_PAIRS));
+    }
     series_job.limbs = limbs;
     series_job.top = limbs + LIMB_PAD;
     series_job.wavefront = wavefront;
