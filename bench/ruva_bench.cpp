@@ -37,8 +37,10 @@
 #include "bench_platform.h"
 #include "core/runvars.h"
 #include "engine/calcpi.h"
+#include "engine/fast_chop.h"
 #include "engine/fast_series.h"
 #include "engine/googol.h"
+#include "engine/radix.h"
 #include "engine/working_memory.h"
 #include "gmp_peer.h"
 #include "output/convert.h"
@@ -250,6 +252,37 @@ void convert_ruva(benchmark::State& state) {
     }
 }
 
+// The two conversions that CHOPGOOGOL chooses from, each on its own: the division sweeps and the
+// conversion by halves, on the sum with the used length that CONVERTPI passes.
+uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return fast_chop(count, n, value, chunks);
+}
+
+template <uint16_t (*CHOP)(uint16_t, uint16_t, GOOGOL, uint32_t*)>
+void convert_way(benchmark::State& state) {
+    const SizeData& s = prepare(state);
+    std::vector<uint32_t> work(s.sum);
+    const auto count = static_cast<uint16_t>((s.decimals + 8) / 9 + 1);
+    std::vector<uint32_t> chunks(count);
+    const auto once = [&] {
+        std::copy(s.sum.begin(), s.sum.end(), work.begin());
+        return Chunks{chunks.data(), CHOP(count, s.words, work.data(), chunks.data()), count};
+    };
+    if (!checked(state, __PRETTY_FUNCTION__, [&] {
+            return text_of_chunks(once()) == s.decimal_text
+                       ? ""
+                       : "the conversion's chunks differ from mpn_get_str's digits";
+        }))
+        return;
+    for (auto _ : state) {
+        std::copy(s.sum.begin(), s.sum.end(), work.begin());
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(CHOP(count, s.words, work.data(), chunks.data()));
+        benchmark::ClobberMemory();
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+
 void convert_gmp(benchmark::State& state) {
     const SizeData& s = prepare(state);
     const mp_size_t used = gmp_peer::used_limbs(s.sum_limbs);
@@ -431,6 +464,8 @@ void register_rows() {
     }
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);
+    register_sized("convert/fast_chop", convert_way<sweeps_chop>, true, true);
+    register_sized("convert/radix_chop", convert_way<radix_chop>, true, true);
     register_sized("convert/mpn_get_str", convert_gmp, true, false);
     register_sized("text/DUMPPI", dumppi_ruva, true, false);
 

@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // 10^27 = 2^26 * (2 * 5^27) and 2^63 <= 2 * 5^27 < 2^64, so a division by 10^27 is a shift by
@@ -198,7 +199,8 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
     const uint32_t tasks = (chop_job.sweeps + per_task - 1) / per_task;
     assert(chop_job.sweeps <= MOST_CHOP_SWEEPS && tasks <= MAX_TASKS);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr});
+    team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr,
+               threads_for(CHUNK_DIGITS * count, CONVERSION_DECIMALS_PER_THREAD)});
     // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
     size_t top = size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps;
     while (top > 1 && working_memory.chunks[top - 1] == 0) --top;

@@ -10,6 +10,7 @@
 #include "engine/multiply.h"
 #include "engine/series.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/vector_series.h"
 #include "engine/working_memory.h"
 #include "platform/platform.h"
@@ -419,7 +420,7 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     const uint32_t tasks = plan_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum});
+               working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
 }
 
 using SeriesKernel = void (*)(size_t limbs);
@@ -478,19 +479,11 @@ void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
     }
 }
 
-// The power of five by squares (multiply.h), then one shift.
 void build_scale(uint64_t* s, size_t limbs) {
     std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    uint64_t* other = working_memory.scratch;
-    assert(five_power_limbs(DIGITS + 1) + 2 <= std::min(limbs + LIMB_PAD, PADDED_LIMBS));
-    const size_t n = five_power(s, DIGITS + 1, other, other + PADDED_LIMBS);
-    const size_t whole = (DIGITS + 1) / 64;
-    const unsigned part = (DIGITS + 1) % 64;
-    for (size_t i = n + 1; i-- > 0;) {
-        const uint64_t below = i > 0 ? s[i - 1] : 0;
-        s[i + whole] = part == 0 ? s[i] : (s[i] << part) | (below >> (64 - part));
-    }
-    std::memset(s, 0, whole * sizeof(uint64_t));
+    assert(ten_power_limbs(DIGITS + 1) <= limbs + LIMB_PAD &&
+           ten_power_scratch(DIGITS + 1) <= SCRATCH_LIMBS);
+    ten_power(s, DIGITS + 1, working_memory.scratch);
 }
 
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {

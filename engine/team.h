@@ -60,10 +60,12 @@ struct Job {
     void (*end)(void* context, void* memory);
     size_t memory_bytes;  // of each worker's memory; 0 for none
     void* own_memory;     // the calling thread's
+    uint32_t threads;     // the most it can use to advantage (threads_by_size.h), 1 or more
 };
 
-// Runs the job on as many threads as the platform allows, the calling one included. A worker
-// that cannot be started, or whose memory is refused, is not there: the others do its share.
+// Runs the job on as many threads as the platform gives for what the job can use, the calling
+// one included, and no more than its tasks. A worker that cannot be started, or whose memory is
+// refused, is not there: the others do its share.
 void run(const Job& job);
 
 // The wavefront. A sweep reads a number top limb first and writes its output (a quotient, a

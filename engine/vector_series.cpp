@@ -19,6 +19,7 @@
 #include "core/runvars.h"
 #include "engine/limbs.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // How the vector units compute the terms.
@@ -52,8 +53,10 @@
 // end: the same exact sum whatever the threads and the order.
 //
 // The passes of a series follow one another down the power as the scalar sweeps do: a task is
-// one pass, run a block of steps at a time, and publishes after each block how far its output
-// is final; the next pass of the series, on another thread, follows it.
+// PASSES_PER_TASK successive passes, each a batch or more behind the one before, so that the
+// power and the sum go through the cache once for all of them; it runs a block of steps at a
+// time and publishes after each block how far its last pass's output is final; the next task
+// of the series, on another thread, follows it.
 
 namespace fast {
 
@@ -63,6 +66,7 @@ namespace {
 
 constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one before
 constexpr int PAIRS = LANES * VECTORS;
+constexpr uint32_t PASSES_PER_TASK = 3;      // each a batch behind the one before, in the cache
 constexpr int BATCH = LANES;                 // steps between two additions into the sum
 constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
 static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
@@ -72,6 +76,8 @@ constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
 static_assert(DIGIT_BITS * DIGIT_PAD >= 64 * LIMB_PAD, "the digits of a sum reach past its limbs");
 constexpr size_t MAX_DIGITS = digits_for(MAX_LIMBS) + DIGIT_PAD;
 
+// Every pass of PAIRS pairs at the largest count, so every task of PASSES_PER_TASK of them, has
+// its progress.
 static_assert(most_sweeps(PAIRS) <= MAX_TASKS,
               "every pass of PAIRS pairs at the largest count is a task of MAX_TASKS");
 
@@ -79,7 +85,7 @@ static_assert(most_sweeps(PAIRS) <= MAX_TASKS,
 // PAIRS (2^52 + 2^32) to a digit, which starts below 2^52, and a signed word holds 2^63 - 1.
 constexpr uint64_t CARRY_EVERY =
     (INT64_MAX - DIGIT_BASE) / (PAIRS * (DIGIT_BASE + (uint64_t{1} << 32)));
-static_assert(CARRY_EVERY >= 1, "a pass of PAIRS pairs fits a digit's word");
+static_assert(CARRY_EVERY >= PASSES_PER_TASK, "a task of PAIRS pairs a pass fits a digit's word");
 
 // A thread's share of the sum: the passes since its digits were last carried, then the digits.
 constexpr size_t SUM_HEADER = 8;  // words, so that the digits keep the memory's alignment
@@ -135,8 +141,12 @@ RUVA_VECTOR_UNITS inline __m512i vector_step(__m512i& rn, __m512i u, const Vecto
     x = _mm512_mask_add_epi64(x, first, x, d.dn);
     const __m512i r = _mm512_and_si512(x, mask);
     const __mmask8 second = _mm512_cmpge_epu64_mask(r, d.dn);
-    q = _mm512_mask_add_epi64(q, second, q, one);
-    rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    rn = r;
+    // Rare in every lane: a branch costs less than the two masked operations at every step.
+    if (second != 0) [[unlikely]] {
+        q = _mm512_mask_add_epi64(q, second, q, one);
+        rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    }
     return q;
 }
 
@@ -310,7 +320,8 @@ struct PowerSizes {
 
 struct Task {
     uint8_t series;
-    uint32_t pass;
+    uint32_t first_pass;
+    uint32_t passes;
     int32_t before;  // the task of the series before this one, or -1
 };
 
@@ -322,24 +333,28 @@ struct LaneJob {
 };
 LaneJob lane_job;
 
-// The passes in the order they are taken: next, always the series that has had the smallest
-// share of its passes so far.
+// The tasks in the order they are taken: next, always the series that has had the smallest
+// share of its tasks so far.
 uint32_t plan_tasks(const uint32_t (&passes)[SERIES], Task* tasks) {
+    uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
     int32_t last[SERIES];
     std::fill_n(last, SERIES, -1);
+    for (int s = 0; s < SERIES; ++s) total[s] = (passes[s] + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
     uint32_t count = 0;
     for (;;) {
         int next = -1;
         for (int s = 0; s < SERIES; ++s) {
-            if (taken[s] == passes[s]) continue;
-            if (next < 0 || uint64_t{taken[s]} * passes[next] < uint64_t{taken[next]} * passes[s]) {
+            if (taken[s] == total[s]) continue;
+            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
                 next = s;
             }
         }
         if (next < 0) return count;
         assert(count < MAX_TASKS);
-        tasks[count] = {static_cast<uint8_t>(next), taken[next]++, last[next]};
+        const uint32_t first = taken[next]++ * PASSES_PER_TASK;
+        tasks[count] = {static_cast<uint8_t>(next), first,
+                        std::min(PASSES_PER_TASK, passes[next] - first), last[next]};
         last[next] = static_cast<int32_t>(count++);
     }
 }
@@ -365,12 +380,15 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
     const Task& task = lane_job.tasks[index];
     const Series& series = THE_SERIES[task.series];
     uint64_t* power = lane_memory.power[task.series];
-    if (task.pass == 0) set_up(power, series);
+    if (task.first_pass == 0) set_up(power, series);
     const PowerSizes sizes(series, lane_job.digits);
-    Pass pass;
-    start_pass(pass, PAIRS * task.pass, series.x, sizes.digits_at(task.pass));
+    Pass passes[PASSES_PER_TASK];
+    for (uint32_t i = 0; i < task.passes; ++i) {
+        const uint32_t w = task.first_pass + i;
+        start_pass(passes[i], PAIRS * w, series.x, sizes.digits_at(w));
+    }
     team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
-    team::follow(&pass, 1, before, working_memory.progress[index], BLOCK_STEPS,
+    team::follow(passes, task.passes, before, working_memory.progress[index], BLOCK_STEPS,
                  [power, sum](Pass& p, uint32_t input, uint32_t stop) {
                      // Step t reads digit n - 1 - t: the steps before n - max(input, stop).
                      const int64_t lowest = std::max(input, stop);
@@ -379,7 +397,7 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
                      run_batches<SUBTRACT>(p, power, sum, p.t + (until - p.t) / BATCH * BATCH);
                      return true;
                  });
-    finish_pass<SUBTRACT>(pass, sum);
+    for (uint32_t i = 0; i < task.passes; ++i) finish_pass<SUBTRACT>(passes[i], sum);
 }
 
 // Carries the digits of a sum: each below 2^52 after, the carry out of the top dropped.
@@ -399,11 +417,12 @@ void clear_sum(void*, void* memory) {
 RUVA_VECTOR_UNITS void run_task(void*, uint32_t index, void* memory) {
     auto* words = static_cast<uint64_t*>(memory);
     uint64_t* sum = words + SUM_HEADER;
-    if (words[0] == CARRY_EVERY) {
+    const uint32_t passes = lane_job.tasks[index].passes;
+    if (words[0] + passes > CARRY_EVERY) {
         carry_digits(sum, lane_job.sum_digits);
         words[0] = 0;
     }
-    ++words[0];
+    words[0] += passes;
     if (THE_SERIES[lane_job.tasks[index].series].subtract) {
         run_pass<true>(index, sum);
     } else {
@@ -452,7 +471,8 @@ void vector_series(size_t limbs) {
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
     team::run({tasks, nullptr, clear_sum, run_task, add_sum,
-               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum});
+               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum,
+               threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
     add_sum(nullptr, lane_memory.own_sum);
 }
 

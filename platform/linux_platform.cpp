@@ -71,6 +71,13 @@ unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned qu
 }
 
 unsigned LinuxPlatform::thread_count(unsigned useful) {
+#if defined(RUVA_STAGE_TIMES)
+    // The bench build's measurement of the threads by size (bench/threads-by-size) sets the
+    // count outright, whatever the computation could use.
+    if (const unsigned exact = threads_from(std::getenv("RUVA_BENCH_THREADS"), 0, 0); exact > 1) {
+        return exact;
+    }
+#endif
     // One thread is asked of nobody: the environment and the system are read only when a
     // computation could use more.
     if (useful <= 1) return 1;
