@@ -36,7 +36,6 @@ constexpr uint64_t TWICE_FIVE_27 = 2 * power_of_five(CHOP_STAGE_DIGITS);
 static_assert(TWICE_FIVE_27 >> 63 == 1,
               "10^CHOP_STAGE_DIGITS is 2^SHIFT times a limb with its top bit set");
 constexpr uint64_t LOW_BITS = (uint64_t{1} << SHIFT) - 1;
-constexpr int CHUNKS_PER_DIVISION = CHOP_STAGE_DIGITS / CHUNK_DIGITS;
 
 // Every stage divides by the reciprocal: a step of a four-stage sweep takes about as long as
 // one division on the divider, so a divider chain would hold the sweep back.
@@ -103,18 +102,13 @@ void remainders_of(const ChopSweep& s, u128* remainders) {
     }
 }
 
-// The chunks of each base-10^27 digit, least significant first: the lowest by a division of
-// the 128-bit remainder, the others from the limb that is left, below 10^18.
+// The chunks of each base-10^27 digit, least significant first.
 void store_chunks(const ChopSweep& s, uint32_t* chunks) {
     u128 remainders[CHOP_STAGES];
     remainders_of(s, remainders);
     for (const u128 r : remainders) {
-        auto high = static_cast<uint64_t>(r / CHUNK);
-        *chunks++ = static_cast<uint32_t>(r % CHUNK);
-        for (int c = 1; c < CHUNKS_PER_DIVISION; ++c) {
-            *chunks++ = static_cast<uint32_t>(high % CHUNK);
-            high /= CHUNK;
-        }
+        chunks_of(r, chunks);
+        chunks += CHUNKS_PER_DIVISION;
     }
 }
 
@@ -167,6 +161,17 @@ void run_task(void*, uint32_t index, void*) {
 }
 
 }  // namespace
+
+// The lowest chunk by a division of the 128-bit remainder, the others from the limb that is
+// left, below 10^18.
+void chunks_of(u128 r, uint32_t* chunks) {
+    auto high = static_cast<uint64_t>(r / CHUNK);
+    chunks[0] = static_cast<uint32_t>(r % CHUNK);
+    for (int c = 1; c < CHUNKS_PER_DIVISION; ++c) {
+        chunks[c] = static_cast<uint32_t>(high % CHUNK);
+        high /= CHUNK;
+    }
+}
 
 void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
     assert(n >= 1);

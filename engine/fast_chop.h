@@ -35,4 +35,8 @@ namespace fast {
 // value in base 10^27, counted from the least significant.
 void chop_sweep(uint64_t* value, size_t n, u128* remainders);
 
+// The base-10^9 digits of a remainder r < 10^CHOP_STAGE_DIGITS into chunks[0] to
+// chunks[CHUNKS_PER_DIVISION - 1], least significant first.
+void chunks_of(u128 r, uint32_t* chunks);
+
 }  // namespace fast

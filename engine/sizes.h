@@ -46,7 +46,8 @@ constexpr size_t most_sweeps(size_t pairs) {
 
 inline constexpr int CHOP_STAGES = 4;              // divisions by 10^27 per sweep
 inline constexpr unsigned CHOP_STAGE_DIGITS = 27;  // the decimals that one division takes off
-inline constexpr int CHUNKS_PER_SWEEP = CHOP_STAGE_DIGITS / CHUNK_DIGITS * CHOP_STAGES;
+inline constexpr int CHUNKS_PER_DIVISION = CHOP_STAGE_DIGITS / CHUNK_DIGITS;
+inline constexpr int CHUNKS_PER_SWEEP = CHUNKS_PER_DIVISION * CHOP_STAGES;
 static_assert(CHOP_STAGE_DIGITS % CHUNK_DIGITS == 0, "a division leaves whole chunks");
 static_assert(CHOP_STAGES >= 1 && CHOP_STAGES - 1 <= LIMB_PAD,
               "the CHOP_STAGES stages of a sweep write CHOP_STAGES - 1 limbs above the value, in "

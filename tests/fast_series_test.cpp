@@ -142,7 +142,7 @@ TEST(Wavefronts, OfOtherShapesLeaveTheSameSumAndChunks) {
         fast_series(w.sum.data(), w.scale.data(), fast::SERIES_WAVEFRONT);
         const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
         const std::vector<uint32_t> sum = w.sum;
-        const Converted usual = convert(w.sum, count, GOOGOLLEN, true);
+        const Converted usual = convert(w.sum, count, GOOGOLLEN, sweeps_chop);
         for (const team::Wavefront shape : shapes) {
             SCOPED_TRACE(testing::Message() << digits << " decimals, " << shape.sweeps_per_task
                                             << " sweeps a task, blocks of " << shape.block_limbs);
