@@ -74,8 +74,8 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
 #if defined(RUVA_STAGE_TIMES)
     // The bench build's measurement of the threads by size (bench/threads-by-size) sets the
     // count outright, whatever the computation could use.
-    if (const unsigned exact = threads_from(std::getenv("RUVA_BENCH_THREADS"), 0, 0); exact > 1) {
-        return exact;
+    if (const char* exact = std::getenv("RUVA_BENCH_THREADS"); exact != nullptr) {
+        return threads_from(exact, 1, 0);
     }
 #endif
     // One thread is asked of nobody: the environment and the system are read only when a
