@@ -23,6 +23,10 @@ PEERS = {"series/CALCPI": "series/gmp_mpn", "series/CALCPI/scalar": "series/gmp_
          "DIVGOOGOL": "mpn_divrem_1", "MULGOOGOL": "mpn_mul_1", "ADDGOOGOL": "mpn_add_n"}
 # The series with the scalar kernel, where the default one is the vector kernel.
 KERNEL_ROWS = ["series/CALCPI/scalar"]
+# The scale beside GMP's power, and the two conversions that CONVERTPI chooses from.
+PART_ROWS = ["scale/build_scale", "scale/mpz_ui_pow_ui", "convert/fast_chop", "convert/radix_chop"]
+PEERS.update({"scale/build_scale": "scale/mpz_ui_pow_ui", "convert/fast_chop": "convert/mpn_get_str",
+              "convert/radix_chop": "convert/mpn_get_str"})
 PER_WORD = PRIMITIVES + [PEERS[p] for p in PRIMITIVES]
 NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -163,6 +167,28 @@ def print_kernels(rows, context):
             print(f"  {t:7} | {ms(v):>10} {ratio(v, g):>6} | {ms(s):>10} {ratio(s, g):>6}")
 
 
+def print_parts(rows):
+    """The scale beside GMP's power of ten, and the conversion's two ways beside each other and
+    beside mpn_get_str (one thread), by size and threads."""
+    scales = sorted({size for family, size, _ in rows if family == "scale/build_scale"})
+    if scales:
+        print("\nThe scale 10^(n+1): build_scale ms, mpz_ui_pow_ui ms, ratio")
+        for d in scales:
+            a, b = median_of(rows, "scale/build_scale", d), median_of(rows, "scale/mpz_ui_pow_ui", d)
+            print(f"{d:9} | {ms(a):>9} {ms(b):>9} {ratio(a, b):>6}")
+    keys = sorted({(size, t) for family, size, t in rows if family.startswith("convert/")
+                   and family in PART_ROWS})
+    if keys:
+        print("\nThe conversion's two ways: division sweeps (fast_chop) and by halves (radix_chop),"
+              " ms; halves / sweeps; halves / mpn_get_str (one thread)")
+        print(" decimals  threads |  sweeps ms  halves ms  ratio | /mpn_get_str")
+        for d, t in keys:
+            a = median_of(rows, "convert/fast_chop", d, t)
+            b = median_of(rows, "convert/radix_chop", d, t)
+            m = median_of(rows, "convert/mpn_get_str", d)
+            print(f"{d:9} {t:8} | {ms(a):>10} {ms(b):>10} {ratio(b, a):>6} | {ratio(b, m):>12}")
+
+
 def print_primitives(rows, words, tsc):
     operands = sorted((family, size) for family, size, _ in rows if family in PRIMITIVES)
     if not operands:
@@ -196,6 +222,7 @@ def print_table(rows, context):
     print_sizes(rows)
     print_threads(rows, context.get("processors", "?"))
     print_kernels(rows, context)
+    print_parts(rows)
     print_primitives(rows, int(context["primitive_words"]), tsc)
     refused = [(key, row["error"]) for key, row in sorted(rows.items()) if row["error"]]
     for (family, size, threads), error in refused:
@@ -264,10 +291,17 @@ def goal_table(tables):
 
 def print_whole_processes(rows, markdown, files):
     """One table for each size, over every file (round) that ran it, and the goal table."""
-    by_size = {}
-    for path in files:
+    # whole-N-R-part.json: the parts of one size's round R, ruva's and each peer's.
+    rounds = {}
+    for path in sorted(files):
         with open(path) as f:
             results = json.load(f)["results"]
+        key = "-".join(path.rsplit("/", 1)[-1].split("-")[1:3])
+        rounds.setdefault(key, []).extend(results)
+    by_size = {}
+    for results in rounds.values():
+        # ruva's rows first, then the peers'.
+        results.sort(key=lambda r: not r["command"].startswith(("ruva", "RUVA")))
         by_size.setdefault(size_of(results[0]["command"]), []).append(results)
     parts = ["\n".join(goal_table(by_size))]
     parts += ["\n".join(whole_process_table(rows, r)[1]) for _, r in sorted(by_size.items())]
@@ -287,6 +321,8 @@ def csv_order(key):
         return (0, size, SIZED.index(family), threads)
     if family in KERNEL_ROWS:
         return (0, size, len(SIZED) + KERNEL_ROWS.index(family), threads)
+    if family in PART_ROWS:
+        return (0, size, len(SIZED) + len(KERNEL_ROWS) + PART_ROWS.index(family), threads)
     ruva = next(p for p in PRIMITIVES if family in (p, PEERS[p]))
     return (1, PRIMITIVES.index(ruva), size, family != ruva)
 
