@@ -291,10 +291,17 @@ def goal_table(tables):
 
 def print_whole_processes(rows, markdown, files):
     """One table for each size, over every file (round) that ran it, and the goal table."""
-    by_size = {}
-    for path in files:
+    # whole-N-R-part.json: the parts of one size's round R, ruva's and each peer's.
+    rounds = {}
+    for path in sorted(files):
         with open(path) as f:
             results = json.load(f)["results"]
+        key = "-".join(path.rsplit("/", 1)[-1].split("-")[1:3])
+        rounds.setdefault(key, []).extend(results)
+    by_size = {}
+    for results in rounds.values():
+        # ruva's rows first, then the peers'.
+        results.sort(key=lambda r: not r["command"].startswith(("ruva", "RUVA")))
         by_size.setdefault(size_of(results[0]["command"]), []).append(results)
     parts = ["\n".join(goal_table(by_size))]
     parts += ["\n".join(whole_process_table(rows, r)[1]) for _, r in sorted(by_size.items())]

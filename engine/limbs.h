@@ -14,14 +14,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/googol.h"
+
 namespace fast {
 
 __extension__ typedef unsigned __int128 u128;
 
 // Limb arrays are least significant limb first. Word i of a GOOGOL of G words belongs to limb
 // (G - 1 - i) / 2, as its high half when G - 1 - i is odd.
-inline constexpr size_t MAX_LIMBS = 8192;  // a GOOGOL of 16384 words
-inline size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
+constexpr size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
+inline constexpr size_t MAX_LIMBS = limbs_for(MOST_GOOGOLLEN);
 
 inline void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g) {
     for (size_t j = 0; 2 * j + 1 < g; ++j) {
