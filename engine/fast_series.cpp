@@ -434,7 +434,7 @@ SeriesKernel series_kernel() {
         return vector_series;
     }
 #endif
-    return [](size_t limbs) { scalar_series(limbs, SERIES_WAVEFRONT); };
+    return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
 }
 
 // The scale into scale, then the series by `kernel` into sum.
