@@ -26,6 +26,7 @@ uint32_t TickTimer::read_untimed() {
     }
     first_read_ns_ = monotonic_ns();
     mode_ = Mode::from_clock;
+    if (!own_thread_) return 0;
     pthread_condattr_t clock;
     if (pthread_condattr_init(&clock) == 0) {
         if (pthread_condattr_setclock(&clock, CLOCK_MONOTONIC) == 0 &&

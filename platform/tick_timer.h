@@ -20,7 +20,9 @@ namespace platform {
 
 class TickTimer {
 public:
-    TickTimer() = default;
+    // Without a thread of its own (tests ask for that), the timer counts as it does when the
+    // system refuses the thread.
+    explicit TickTimer(bool own_thread = true) : own_thread_(own_thread) {}
     TickTimer(const TickTimer&) = delete;
     TickTimer& operator=(const TickTimer&) = delete;
     // Stops the thread and waits for it.
@@ -42,6 +44,7 @@ private:
     uint32_t read_untimed();
     static void* tick(void* timer);
 
+    bool own_thread_;
     Mode mode_ = Mode::unstarted;
     std::atomic<uint32_t> count_{0};
     uint64_t first_read_ns_ = 0;

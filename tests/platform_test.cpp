@@ -328,9 +328,11 @@ TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
     }
 }
 
-// Readings taken at moments spread over more than a second, each between two readings of the
+// Readings taken at moments spread over a second, each between two readings of the
 // clock: between any two of them the count has risen by the real span in ticks, give or take
-// one, and never fallen. The margin is for a timer thread that the system wakes late.
+// one, and never fallen. The margin is for a timer thread that the system wakes late. The same
+// holds for the timer that counts from the clock when it has no thread, whose first tick also
+// comes at once: the read after the first gives 1.
 TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     struct Reading {
         uint64_t before_ns;
@@ -339,28 +341,35 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     };
     constexpr uint64_t kLateWake = 10'000'000;
     const auto tick = static_cast<double>(platform::span_of(1));
-    platform::TickTimer timer;
-    std::vector<Reading> readings;
-    std::mt19937 random(1821);
-    const uint64_t start = platform::monotonic_ns();
-    while (readings.empty() || readings.back().after_ns - start < 1'300'000'000) {
-        Reading r{platform::monotonic_ns(), timer.read(), 0};
-        r.after_ns = platform::monotonic_ns();
-        readings.push_back(r);
-        const timespec pause{0, static_cast<long>(random() % 9'000'000)};
-        nanosleep(&pause, nullptr);
-    }
-    ASSERT_GT(readings.back().count - readings.front().count, 18u) << "no tick in 1.3 s";
-    for (size_t i = 0; i < readings.size(); ++i) {
-        for (size_t j = i + 1; j < readings.size(); ++j) {
-            const Reading& a = readings[i];
-            const Reading& b = readings[j];
-            const double ticks = b.count - a.count;
-            const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
-            const auto longest = static_cast<double>(b.after_ns - a.before_ns);
-            ASSERT_GE(b.count, a.count) << i << " to " << j;
-            ASSERT_LE(ticks * tick, longest + tick + kLateWake) << i << " to " << j;
-            ASSERT_GE(ticks * tick, shortest - tick - kLateWake) << i << " to " << j;
+    for (const bool own_thread : {true, false}) {
+        SCOPED_TRACE(own_thread ? "with its thread" : "from the clock");
+        platform::TickTimer timer(own_thread);
+        std::vector<Reading> readings;
+        std::mt19937 random(1821);
+        const uint64_t start = platform::monotonic_ns();
+        while (readings.empty() || readings.back().after_ns - start < 1'000'000'000) {
+            Reading r{platform::monotonic_ns(), timer.read(), 0};
+            r.after_ns = platform::monotonic_ns();
+            readings.push_back(r);
+            if (readings.size() == 1) {
+                ASSERT_EQ(r.count, 0u);
+                ASSERT_EQ(timer.read(), 1u) << "the first tick comes at once";
+            }
+            const timespec pause{0, static_cast<long>(random() % 9'000'000)};
+            nanosleep(&pause, nullptr);
+        }
+        ASSERT_GT(readings.back().count - readings.front().count, 15u) << "too few ticks in 1 s";
+        for (size_t i = 0; i < readings.size(); ++i) {
+            for (size_t j = i + 1; j < readings.size(); ++j) {
+                const Reading& a = readings[i];
+                const Reading& b = readings[j];
+                const double ticks = b.count - a.count;
+                const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
+                const auto longest = static_cast<double>(b.after_ns - a.before_ns);
+                ASSERT_GE(b.count, a.count) << i << " to " << j;
+                ASSERT_LE(ticks * tick, longest + tick + kLateWake) << i << " to " << j;
+                ASSERT_GE(ticks * tick, shortest - tick - kLateWake) << i << " to " << j;
+            }
         }
     }
 }
