@@ -248,7 +248,7 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShrunkPlatform dos(c.pool);
-        dos.sim.fail_allocation_at = c.refuse;
+        dos.sim.allocation_fault.at = c.refuse;
         DIGITS = 1000;
         std::optional<uint8_t> exit_code;
         try {

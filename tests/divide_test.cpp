@@ -199,13 +199,11 @@ TEST(ConvertByHalves, RefusedWorkersAndWorkerMemoryLeaveTheSameChunks) {
                 SCOPED_TRACE(::testing::Message() << (memory ? "memory " : "start ") << at
                                                   << (from_then ? " and every later one" : ""));
                 sim::Installed host(4);
-                (memory ? host.platform.fail_worker_memory_at
-                        : host.platform.fail_worker_start_at) = at;
-                host.platform.fail_every_worker_from_then = from_then;
+                sim::Fault& fault =
+                    memory ? host.platform.worker_memory_fault : host.platform.worker_start_fault;
+                fault = {at, from_then};
                 EXPECT_EQ(by_halves(v), alone);
-                EXPECT_GT(memory ? host.platform.worker_memory_requests
-                                 : host.platform.worker_start_requests,
-                          at);
+                EXPECT_GE(fault.hits, 1u);  // the refusal was met
                 EXPECT_EQ(host.platform.worker_memory_held, 0);
             }
         }
