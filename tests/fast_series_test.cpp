@@ -34,18 +34,6 @@ mpz_class power_of(unsigned long base, unsigned long e) {
     return r;
 }
 
-mpz_class from_words(const std::vector<uint32_t>& words) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
-    return r;
-}
-
-mpz_class from_limbs(const uint64_t* limbs, size_t n) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
-    return r;
-}
-
 mpz_class from_u128(u128 v) {
     return (mpz_class(static_cast<unsigned long>(v >> 64)) << 64) +
            mpz_class(static_cast<unsigned long>(static_cast<uint64_t>(v)));
@@ -112,8 +100,8 @@ TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion
     const uint32_t digits = GetParam();
     Work w(digits);
     RUVA();
-    EXPECT_EQ(from_words(w.sum), oracle::series_sum(digits));
-    EXPECT_EQ(from_words(w.scale), power_of(10, digits + 1));
+    EXPECT_EQ(oracle::from_words(w.sum), oracle::series_sum(digits));
+    EXPECT_EQ(oracle::from_words(w.scale), power_of(10, digits + 1));
 
     const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
     const Converted plain = convert(w.sum, count, GOOGOLLEN, plain_chop);
@@ -201,7 +189,7 @@ mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
     if (v == "below d1 x^4") return d1x4 - 1;
     std::vector<uint64_t> limbs(c.n);
     for (uint64_t& l : limbs) l = rng();
-    return from_limbs(limbs.data(), limbs.size());
+    return oracle::from_limbs(limbs.data(), limbs.size());
 }
 
 // Both ways: added over a sum whose limbs just above the value are all ones, so that the
@@ -228,7 +216,7 @@ TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
         SCOPED_TRACE(subtract ? "subtract" : "add");
         std::vector<uint64_t> low(n);
         for (uint64_t& l : low) l = rng();
-        mpz_class start = from_limbs(low.data(), n);
+        mpz_class start = oracle::from_limbs(low.data(), n);
         if (subtract) {
             start += mpz_class(1) << (64 * (n + 3));
         } else {
@@ -242,10 +230,10 @@ TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
         fast::sweep_pairs(sum.data(), limbs, power.data(), n, divisors, subtract);
 
         const mpz_class want = subtract ? mpz_class(start - terms) : mpz_class(start + terms);
-        EXPECT_EQ(from_limbs(sum.data(), limbs), want);
+        EXPECT_EQ(oracle::from_limbs(sum.data(), limbs), want);
         // The stages above write zeros over the limbs above the power, and nothing higher.
         const size_t written = n + fast::STAGES - 1;
-        EXPECT_EQ(from_limbs(power.data(), written), pj);
+        EXPECT_EQ(oracle::from_limbs(power.data(), written), pj);
         for (size_t i = written; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }
@@ -315,7 +303,7 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
     for (const size_t n : {1, 2, 3, 7, 8192}) {
         std::vector<uint64_t> limbs(n);
         for (uint64_t& l : limbs) l = rng();
-        values.push_back(from_limbs(limbs.data(), n));
+        values.push_back(oracle::from_limbs(limbs.data(), n));
     }
     for (const mpz_class& v : values) {
         SCOPED_TRACE(v.get_str().substr(0, 40));
@@ -332,7 +320,7 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
             rest /= b27;
         }
         const size_t written = n + fast::CHOP_STAGES - 1;
-        EXPECT_EQ(from_limbs(limbs.data(), written), rest);
+        EXPECT_EQ(oracle::from_limbs(limbs.data(), written), rest);
         for (size_t i = written; i < limbs.size(); ++i) EXPECT_EQ(limbs[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }
