@@ -75,10 +75,12 @@ inline void stage_step(ChopSweep& s, uint64_t* value, int j, ptrdiff_t i) {
     }
 }
 
-bool advance(ChopSweep& live, uint64_t* value, ptrdiff_t input, ptrdiff_t stop) {
+bool advance(ChopSweep& live, uint64_t* value, uint32_t input, ptrdiff_t stop) {
     ChopSweep s = live;
-    // Step i reads limb i of the input; the steps below 0 read none.
-    stop = std::max(stop, input > 0 ? input : 1 - CHOP_STAGES);
+    // Step i reads limb i of the input; the steps below 0 read none. NOTHING_READY stays above
+    // every limb where ptrdiff_t is 32 bits wide.
+    const auto final_from = static_cast<ptrdiff_t>(std::min<uintmax_t>(input, PTRDIFF_MAX));
+    stop = std::max(stop, final_from > 0 ? final_from : 1 - CHOP_STAGES);
     const bool steps = s.next >= stop;
     // Every stage has a limb to take down to step 0, and only the stages above below it.
     for (; s.next >= std::max<ptrdiff_t>(stop, 0); --s.next) {
@@ -142,7 +144,7 @@ void run_task(void*, uint32_t index, void*) {
     uint64_t* value = working_memory.value;
     team::Progress* before = index == 0 ? nullptr : &working_memory.progress[index - 1];
     team::Progress& mine = working_memory.progress[index];
-    ptrdiff_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
+    uint32_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
     ChopSweep& last = sweeps[count - 1];
     while (!last.finished()) {
         ChopSweep& first = sweeps[0];
