@@ -51,18 +51,26 @@ public:
     uint16_t load_flags(uint16_t flags) override { return linux_.load_flags(flags); }
     // The threads of the computation: the Linux platform's count unless a benchmark sets one.
     void set_threads(unsigned threads) { threads_ = threads; }
-    unsigned thread_count() override { return threads_ != 0 ? threads_ : linux_.thread_count(); }
+    unsigned thread_count(unsigned useful) override {
+        return threads_ != 0 ? threads_ : linux_.thread_count(useful);
+    }
     bool start_worker(platform::WorkerJob job, void* context) override {
         return linux_.start_worker(job, context);
     }
     void join_workers() override { linux_.join_workers(); }
     void* worker_memory(size_t bytes) override { return linux_.worker_memory(bytes); }
     void free_worker_memory(void* memory) override { linux_.free_worker_memory(memory); }
+    // The kernel of the series: the Linux platform's unless a benchmark sets one.
+    void set_kernel(platform::Kernel kernel) { kernel_ = kernel; }
+    platform::Kernel series_kernel() override {
+        return kernel_ != platform::Kernel::AUTOMATIC ? kernel_ : linux_.series_kernel();
+    }
 
 private:
     platform::LinuxPlatform linux_{{}};
     platform::Segment last_allocated_ = 0;
     unsigned threads_ = 0;
+    platform::Kernel kernel_ = platform::Kernel::AUTOMATIC;
     int file_ = -1;
     std::chrono::steady_clock::time_point last_message_at_;
     std::string messages_;  // the last message and the characters printed after it

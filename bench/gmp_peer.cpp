@@ -103,6 +103,8 @@ Limbs limbs_of(const uint32_t* googol, uint16_t words) {
     return limbs;
 }
 
+void ten_power(mpz_t r, uint32_t e) { mpz_ui_pow_ui(r, 10, e); }
+
 mp_size_t used_limbs(const Limbs& value) {
     mp_size_t n = static_cast<mp_size_t>(value.size());
     trim(value.data(), n);

@@ -20,6 +20,9 @@ using Limbs = std::vector<mp_limb_t>;
 // series uses a wrong multiplier, so that the sum differs from the program's.
 Limbs series_sum(uint32_t decimals, mp_size_t limbs, bool fault = false);
 
+// 10^e by GMP's power: the peer of the series' scale.
+void ten_power(mpz_t r, uint32_t e);
+
 // A GOOGOL of `words` 32-bit words, index 0 the most significant, as (words + 1) / 2 limbs.
 Limbs limbs_of(const uint32_t* googol, uint16_t words);
 

@@ -1,17 +1,20 @@
-// The program's costs beside GMP doing the same work, measured in the same run: the series
-// (CALCPI) against the same passes over GMP's mpn layer, the conversion (CONVERTPI) against
-// mpn_get_str, the digit text (DUMPPI into a file), and the primitives at the largest size. The
-// series and the conversion also run at several thread counts at the largest size.
+// The program's costs beside GMP doing the same work, measured in the same run: the scale
+// against GMP's power of ten, the series (CALCPI) against the same passes over GMP's mpn layer,
+// the conversion (CONVERTPI) against mpn_get_str, the digit text (DUMPPI into a file), and the
+// primitives at the largest size. The series and the conversion also run at several thread
+// counts at the largest size.
 //
-// A row is timed only once its result is found right: the program's sum at one thread equal to
-// the peer's to the last bit, at more threads equal to its one-thread sum, and its conversion and
-// digit text equal to mpn_get_str's digits. A row found wrong is reported as an error, with what
-// was found, and never timed, and the benchmark fails. RUVA_BENCH_PEER_FAULT (any value) gives the
-// peer's series a wrong multiplier, which shows that refusal.
+// A row is timed only once its result is found right: the scale equal to GMP's power, the
+// program's sum at one thread equal to the peer's to the last bit, at more threads equal to its
+// one-thread sum, and its conversion and digit text equal to mpn_get_str's digits. A row found
+// wrong is reported as an error, with what was found, and never timed, and the benchmark fails.
+// RUVA_BENCH_PEER_FAULT (any value) gives the peer's series a wrong multiplier, which shows that
+// refusal.
 //
 // Google Benchmark's flags choose, repeat and write out the rows; bench/summary.py makes the
 // table and the CSV from the JSON of --benchmark_out.
 #include <benchmark/benchmark.h>
+#include <gmpxx.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -34,7 +37,9 @@
 #include "bench_platform.h"
 #include "core/runvars.h"
 #include "engine/calcpi.h"
+#include "engine/fast_series.h"
 #include "engine/googol.h"
+#include "engine/working_memory.h"
 #include "gmp_peer.h"
 #include "output/convert.h"
 #include "output/dumppi.h"
@@ -139,6 +144,38 @@ std::string digits_in_file(const std::string& path) {
         if (c >= '0' && c <= '9') digits.push_back(c);
     }
     return digits;
+}
+
+// --- the scale -------------------------------------------------------------------------------
+
+// 10^(decimals+1) as the series builds it, timed once it is found equal to GMP's.
+void scale_ruva(benchmark::State& state) {
+    DIGITS = static_cast<uint32_t>(state.range(0));
+    CALCGOOGOLLEN();
+    const size_t limbs = fast::limbs_for(GOOGOLLEN);
+    uint64_t* s = fast::working_memory.scale;
+    if (!checked(state, "scale", [&] {
+            fast::build_scale(s, limbs);
+            mpz_class want;
+            gmp_peer::ten_power(want.get_mpz_t(), DIGITS + 1);
+            mpz_class got;
+            mpz_import(got.get_mpz_t(), limbs, -1, sizeof(uint64_t), 0, 0, s);
+            return got == want ? "" : "the scale differs from GMP's power of ten";
+        }))
+        return;
+    for (auto _ : state) {
+        fast::build_scale(s, limbs);
+        benchmark::ClobberMemory();
+    }
+}
+
+void scale_gmp(benchmark::State& state) {
+    const auto e = static_cast<uint32_t>(state.range(0) + 1);
+    mpz_class r;
+    for (auto _ : state) {
+        gmp_peer::ten_power(r.get_mpz_t(), e);
+        benchmark::ClobberMemory();
+    }
 }
 
 // --- the series ------------------------------------------------------------------------------
@@ -373,6 +410,8 @@ void register_primitive(const char* name, void (*function)(benchmark::State&), c
 }
 
 void register_rows() {
+    register_sized("scale/build_scale", scale_ruva, false, false);
+    register_sized("scale/mpz_ui_pow_ui", scale_gmp, false, false);
     register_sized("series/CALCPI", series_ruva, false, true);
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);

@@ -7,6 +7,7 @@ the script then fails. With hyperfine's JSON of whole processes (rounds of the s
 also their table, written as Markdown too.
 
     bench/summary.py results.json results.csv [whole-process.md hyperfine.json...]
+    bench/summary.py --whole whole-process.md hyperfine.json...
 """
 import csv
 import json
@@ -160,46 +161,74 @@ def print_table(rows, context):
 
 
 def paired(rounds, i, j):
-    """The median over the rounds of command i's median over command j's, both of one round."""
+    """Each round's ratio of command i's median to command j's: their median, least and most."""
     if j is None:
         return None
-    return statistics.median(statistics.median(r[i]["times"]) / statistics.median(r[j]["times"])
-                             for r in rounds)
+    ratios = [statistics.median(r[i]["times"]) / statistics.median(r[j]["times"]) for r in rounds]
+    return statistics.median(ratios), min(ratios), max(ratios)
+
+
+def paired_text(p):
+    return "-" if p is None else f"{p[0]:.2f} ({p[1]:.2f}-{p[2]:.2f})"
+
+
+def size_of(command):
+    """The decimals of a command of the rounds: `ruva 1000 pi.txt`, `pi 1001`, `gp 1000`."""
+    words = command.split()
+    if words[0] == "pi":
+        return int(words[1]) - 1
+    return int(words[-2] if words[-1] == "pi.txt" else words[-1])
 
 
 def whole_process_table(rows, rounds):
-    """Markdown lines of hyperfine's rounds of the same commands: each command's median over all
-    its runs; its ratios to the first command and to `pi 157823`, paired (the median of each
-    round's ratio); its ratio to the GMP peer's series and conversion at the same size."""
+    """Markdown lines of hyperfine's rounds of the same commands at one size: each command's
+    median over all its runs; its ratios to `pi N+1` and to `gp N`, paired (the median, least and
+    most of the rounds' ratios); its ratio to the GMP peer's series and conversion at that size."""
     commands = [r["command"] for r in rounds[0]]
-    pi = commands.index("pi 157823") if "pi 157823" in commands else None
-    lines = ["| command | median s | mean ± σ s | runs (rounds) | / first | / pi 157823 | / GMP peer |",
-             "|---|---:|---:|---:|---:|---:|---:|"]
+    n = size_of(commands[0])
+    pi = commands.index(f"pi {n + 1}") if f"pi {n + 1}" in commands else None
+    gp = commands.index(f"gp {n}") if f"gp {n}" in commands else None
+    lines = [f"| command | median ms | mean ± σ ms | runs (rounds) | / pi {n + 1} | / gp {n}"
+             " | / GMP peer |", "|---|---:|---:|---:|---:|---:|---:|"]
     for i, command in enumerate(commands):
         times = [t for r in rounds for t in r[i]["times"]]
         median = statistics.median(times)
-        size = int(command.split()[-2]) if command.startswith(("ruva", "RUVA")) else 0
-        g = median_of(rows, "series/gmp_mpn", size)
-        m = median_of(rows, "convert/mpn_get_str", size)
-        peer = (g + m) / 1e9 if g is not None and m is not None else None
-        to_pi = paired(rounds, i, pi)
-        lines.append(f"| `{command}` | {median:.4f} | {statistics.mean(times):.4f} ± "
-                     f"{statistics.pstdev(times):.4f} | {len(times)} ({len(rounds)}) |"
-                     f" {paired(rounds, i, 0):.2f} | {'-' if to_pi is None else f'{to_pi:.2f}'}"
+        g = median_of(rows, "series/gmp_mpn", n)
+        m = median_of(rows, "convert/mpn_get_str", n)
+        peer = (g + m) / 1e9 if g is not None and m is not None and "ruva" in command else None
+        lines.append(f"| `{command}` | {1e3 * median:.2f} | {1e3 * statistics.mean(times):.2f} ±"
+                     f" {1e3 * statistics.pstdev(times):.2f} | {len(times)} ({len(rounds)}) |"
+                     f" {paired_text(paired(rounds, i, pi))} | {paired_text(paired(rounds, i, gp))}"
                      f" | {ratio(median, peer, 3)} |")
+    return n, lines
+
+
+def goal_table(tables):
+    """`ruva N pi.txt` against `pi N+1` and `gp N` at every size: the paired ratios."""
+    lines = ["| decimals | ruva / pi (rounds' median, least-most) | ruva / gp |",
+             "|---:|---:|---:|"]
+    for n, rounds in sorted(tables.items()):
+        commands = [r["command"] for r in rounds[0]]
+        ruva = commands.index(f"ruva {n} pi.txt")
+        pi = commands.index(f"pi {n + 1}") if f"pi {n + 1}" in commands else None
+        gp = commands.index(f"gp {n}") if f"gp {n}" in commands else None
+        lines.append(f"| {n} | {paired_text(paired(rounds, ruva, pi))} |"
+                     f" {paired_text(paired(rounds, ruva, gp))} |")
     return lines
 
 
 def print_whole_processes(rows, markdown, files):
-    """One table for each set of commands, over every file (round) that ran it."""
-    rounds = {}
+    """One table for each size, over every file (round) that ran it, and the goal table."""
+    by_size = {}
     for path in files:
         with open(path) as f:
             results = json.load(f)["results"]
-        rounds.setdefault(tuple(r["command"] for r in results), []).append(results)
-    text = "\n\n".join("\n".join(whole_process_table(rows, r)) for r in rounds.values())
-    print("\nWhole processes (hyperfine, in rounds; / first and / pi 157823 are the medians of"
-          " each round's ratio, / GMP peer the ratio to the peer's series and"
+        by_size.setdefault(size_of(results[0]["command"]), []).append(results)
+    parts = ["\n".join(goal_table(by_size))]
+    parts += ["\n".join(whole_process_table(rows, r)[1]) for _, r in sorted(by_size.items())]
+    text = "\n\n".join(parts)
+    print("\nWhole processes (hyperfine, in rounds; the ratios to pi and gp are the median, least"
+          " and most of each round's ratio, / GMP peer the ratio to the peer's series and"
           " conversion at that size, one thread):\n")
     print(text)
     with open(markdown, "w") as out:
@@ -244,6 +273,9 @@ def write_csv(rows, context, path):
 
 
 def main():
+    if sys.argv[1] == "--whole":
+        print_whole_processes({}, sys.argv[2], sys.argv[3:])
+        return
     with open(sys.argv[1]) as f:
         run = json.load(f)
     rows = read_rows(run["benchmarks"])

@@ -5,6 +5,7 @@
 #include "core/errorexit.h"
 #include "core/runvars.h"
 #include "engine/series.h"
+#include "platform/stage_times.h"
 
 namespace {
 
@@ -43,10 +44,12 @@ SumBuffer CALCPI() {
     CALCGOOGOLLEN();
     const auto buffers = ALLOCGOOGOL();
     CLEARGOOGOL(buffers);
+    platform::stage_done("buffers");
     work_buffers = {words_of(buffers[0]), words_of(buffers[1]), words_of(buffers[2]),
                     words_of(buffers[3])};
     TICK = GETCLKCOUNT();
     RUVA();
+    platform::stage_done("series");
     const uint32_t end = GETCLKCOUNT();
     platform::Platform& dos = platform::current();
     dos.free_memory(buffers[3]);

@@ -7,8 +7,12 @@
 #include <new>
 
 #include "core/runvars.h"
+#include "engine/multiply.h"
 #include "engine/team.h"
+#include "engine/vector_series.h"
 #include "engine/working_memory.h"
+#include "platform/platform.h"
+#include "platform/stage_times.h"
 
 // How a sweep computes the terms.
 //
@@ -278,28 +282,6 @@ size_t multiply_repeatedly(uint64_t* s, size_t n, uint64_t m) {
     return trimmed(s, n + J);
 }
 
-// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s (limbs + LIMB_PAD limbs): the power of
-// five in steps of 5^27, the largest that fits a limb, four to a pass, then one shift.
-void build_scale(uint64_t* s, size_t limbs) {
-    std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    s[0] = 1;
-    size_t n = 1;
-    constexpr uint64_t FIVE_27 = 7450580596923828125u;
-    uint32_t e = DIGITS + 1;
-    for (; e >= 4 * 27; e -= 4 * 27) n = multiply_repeatedly<4>(s, n, FIVE_27);
-    for (; e >= 27; e -= 27) n = multiply_repeatedly<1>(s, n, FIVE_27);
-    uint64_t rest = 1;
-    for (; e > 0; --e) rest *= 5;
-    n = multiply_repeatedly<1>(s, n, rest);
-    const size_t whole = (DIGITS + 1) / 64;
-    const unsigned part = (DIGITS + 1) % 64;
-    for (size_t i = n + 1; i-- > 0;) {
-        const uint64_t below = i > 0 ? s[i - 1] : 0;
-        s[i + whole] = part == 0 ? s[i] : (s[i] << part) | (below >> (64 - part));
-    }
-    std::memset(s, 0, whole * sizeof(uint64_t));
-}
-
 struct Series {
     uint32_t c;
     uint32_t x;
@@ -438,7 +420,41 @@ void add_sum(void*, void* memory) {
     }
 }
 
+// The three series into working_memory.sum by the sweeps above.
+void scalar_series(size_t limbs) {
+    uint32_t sweeps[SERIES];
+    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+    series_job.limbs = limbs;
+    series_job.top = limbs + LIMB_PAD;
+    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
+    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
+    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
+               working_memory.sum});
+}
+
+using SeriesKernel = void (*)(size_t limbs);
+
+// The vector kernel where this build has it, the processor runs it (tested once) and the user
+// did not ask for the scalar one; the scalar kernel everywhere else.
+SeriesKernel series_kernel() {
+#ifdef RUVA_VECTOR_SERIES
+    static const bool vector_units = vector_units_present();
+    if (vector_units && platform::current().series_kernel() != platform::Kernel::SCALAR) {
+        return vector_series;
+    }
+#endif
+    return scalar_series;
+}
+
 }  // namespace
+
+bool series_on_vector_units() {
+#ifdef RUVA_VECTOR_SERIES
+    return series_kernel() == vector_series;
+#else
+    return false;
+#endif
+}
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {
     SweepDivisors divisors;
@@ -459,6 +475,21 @@ void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
     }
 }
 
+// The power of five by squares (multiply.h), then one shift.
+void build_scale(uint64_t* s, size_t limbs) {
+    std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
+    uint64_t* other = working_memory.scratch;
+    assert(five_power_limbs(DIGITS + 1) + 2 <= std::min(limbs + LIMB_PAD, PADDED_LIMBS));
+    const size_t n = five_power(s, DIGITS + 1, other, other + PADDED_LIMBS);
+    const size_t whole = (DIGITS + 1) / 64;
+    const unsigned part = (DIGITS + 1) % 64;
+    for (size_t i = n + 1; i-- > 0;) {
+        const uint64_t below = i > 0 ? s[i - 1] : 0;
+        s[i + whole] = part == 0 ? s[i] : (s[i] << part) | (below >> (64 - part));
+    }
+    std::memset(s, 0, whole * sizeof(uint64_t));
+}
+
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
     uint64_t r = 0;
     for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
@@ -474,14 +505,7 @@ void fast_series(GOOGOL sum, GOOGOL scale) {
     assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
     build_scale(working_memory.scale, limbs);
     limbs_to_words(scale, working_memory.scale, g);
-
-    uint32_t sweeps[SERIES];
-    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
-    series_job.limbs = limbs;
-    series_job.top = limbs + LIMB_PAD;
-    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
-    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum});
+    platform::stage_done("scale");
+    series_kernel()(limbs);
     limbs_to_words(sum, working_memory.sum, g);
 }

@@ -16,6 +16,10 @@ void fast_series(GOOGOL sum, GOOGOL scale);
 
 namespace fast {
 
+// Whether fast_series runs on the vector units, as the processor and the platform's
+// series_kernel() have it now.
+bool series_on_vector_units();
+
 inline constexpr int PAIRS_PER_STAGE = 2;
 // Stages of a sweep, each a limb behind the one before: four keep enough independent chains
 // going to fill the multiplier and the divider while each one waits on its own last step.
@@ -49,6 +53,10 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 // so the sum is kept modulo 2^(64 sum_limbs). The caller keeps n + STAGES <= sum_limbs.
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
+
+// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s, limbs + LIMB_PAD limbs, limbs =
+// limbs_for(GOOGOLLEN): zeros above it.
+void build_scale(uint64_t* s, size_t limbs);
 
 // value = value / d over n limbs, top limb first, d != 0; gives the remainder.
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);

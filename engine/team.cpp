@@ -76,8 +76,9 @@ void run(const Job& job) {
     platform::Platform& dos = platform::current();
     Shared shared{&job};
     static std::array<Member, platform::MAX_THREADS> members;
-    const unsigned wanted =
-        std::min<unsigned>(dos.thread_count(), std::max<uint32_t>(job.tasks, 1));
+    // A thread with no task would only be started and joined.
+    const unsigned useful = std::max<uint32_t>(job.tasks, 1);
+    const unsigned wanted = std::min(dos.thread_count(useful), useful);
     unsigned workers = 0;
     for (; workers + 1 < wanted; ++workers) {
         void* memory = nullptr;

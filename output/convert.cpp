@@ -2,6 +2,7 @@
 
 #include "core/runvars.h"
 #include "engine/chop.h"
+#include "platform/stage_times.h"
 
 Chunks CONVERTPI(const SumBuffer& sum) {
     const auto count = static_cast<uint16_t>((DIGITS + 8) / 9 + 1);
@@ -9,6 +10,7 @@ Chunks CONVERTPI(const SumBuffer& sum) {
     auto* chunks = static_cast<uint32_t*>(platform::current().segment_address(block));
     print_message(CONVERTMSG);
     const uint16_t top = CHOPGOOGOL(count, GOOGOLLEN, sum.words, chunks);
+    platform::stage_done("conversion");
     print_message(DONEMSG);
     return {chunks, top, count};
 }

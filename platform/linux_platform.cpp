@@ -11,13 +11,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
-#include "platform/ticks.h"
+#include "platform/cpu_quota.h"
+#include "platform/stage_times.h"
 
 namespace platform {
 
@@ -29,12 +29,6 @@ namespace {
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
 constexpr uint32_t PSP_PARAGRAPHS = 256 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
-
-uint64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 // A created file must never take the place of standard input, output or error.
 void open_missing_standard_descriptors() {
@@ -66,19 +60,39 @@ unsigned processors_of_this_process() {
 
 void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
 
-unsigned threads_from(const char* ruva_threads, unsigned processors) {
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota) {
     if (ruva_threads != nullptr && *ruva_threads != '\0') {
         unsigned n = 0;
         const char* p = ruva_threads;
         for (; *p >= '0' && *p <= '9' && n <= MAX_THREADS; ++p) n = n * 10 + unsigned(*p - '0');
         if (*p == '\0' && n >= 1 && n <= MAX_THREADS) return n;
     }
+    if (quota != 0) processors = std::min(processors, quota);
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
+unsigned LinuxPlatform::thread_count(unsigned useful) {
+    // One thread is asked of nobody: the environment and the system are read only when a
+    // computation could use more.
+    if (useful <= 1) return 1;
+    if (threads_ == 0) {
+        threads_ = threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process(),
+                                quota_processors_of_this_process());
+    }
+    return std::min(threads_, useful);
+}
+
+Kernel LinuxPlatform::series_kernel() { return kernel_from(std::getenv("RUVA_KERNEL")); }
+
+Kernel kernel_from(const char* ruva_kernel) {
+    if (ruva_kernel == nullptr) return Kernel::AUTOMATIC;
+    if (std::strcmp(ruva_kernel, "scalar") == 0) return Kernel::SCALAR;
+    if (std::strcmp(ruva_kernel, "vector") == 0) return Kernel::VECTOR;
+    return Kernel::AUTOMATIC;
+}
+
 LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS),
-      threads_(threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process())) {
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
     if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();
@@ -181,15 +195,13 @@ bool LinuxPlatform::allocate_memory(uint16_t paragraphs, Segment& segment) {
 
 void LinuxPlatform::terminate(uint8_t exit_code) {
     flush_pending();
+    stage_done("end");
+    print_stage_times();
     ::_exit(exit_code);
 }
 
-uint32_t LinuxPlatform::read_tick_counter() {
-    // Free-running like a PC's timer, its phase that of the monotonic clock and not the
-    // program's start, so that the first edge comes half a tick after start on average. It
-    // never returns to 0 at midnight; like the BIOS counter it is 32 bits wide.
-    return static_cast<uint32_t>(ticks_in(monotonic_ns()));
-}
+// Like the BIOS counter it is 32 bits wide; it never returns to 0 at midnight.
+uint32_t LinuxPlatform::read_tick_counter() { return timer_.read(); }
 
 namespace {
 

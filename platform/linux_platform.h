@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/pool.h"
+#include "platform/tick_timer.h"
 
 namespace platform {
 
@@ -41,7 +42,8 @@ public:
     uint8_t* command_tail() override;
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
-    unsigned thread_count() override { return threads_; }
+    unsigned thread_count(unsigned useful) override;
+    Kernel series_kernel() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -61,6 +63,7 @@ private:
     uint8_t* command_tail_area();
 
     ParagraphPool pool_;
+    TickTimer timer_;
     bool tail_carried_;
     bool handle_failed_ = false;   // a write of gathered digits failed
     bool console_failed_ = false;  // a message could not be written to standard output
@@ -68,14 +71,18 @@ private:
     Handle pending_handle_ = STDOUT_HANDLE;
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
-    unsigned threads_;
+    unsigned threads_;  // 0 until asked for
     unsigned started_ = 0;
     std::array<pthread_t, MAX_THREADS> workers_{};
     std::array<WorkerStart, MAX_THREADS> starts_{};
 };
 
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
-// otherwise the processors the process may run on (at least 1).
-unsigned threads_from(const char* ruva_threads, unsigned processors);
+// otherwise the processors the process may run on, no more than a CPU quota allows (quota: in
+// processors, 0 for none), at least 1.
+unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota);
+
+// The kernel of the series: RUVA_KERNEL when it is "scalar" or "vector", otherwise AUTOMATIC.
+Kernel kernel_from(const char* ruva_kernel);
 
 }  // namespace platform

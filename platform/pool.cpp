@@ -28,8 +28,12 @@ ParagraphPool::ParagraphPool(uint32_t paragraphs, Segment first, uint32_t least)
       memory_(obtain(paragraphs_, least)),
       blocks_{{0, paragraphs_, false}} {
     assert(least >= 1 && least <= paragraphs && uint32_t{first} + paragraphs <= 0x10000);
-    // Fresh memory holds whatever it held; a pattern makes a missing clear visible.
+#if !defined(NDEBUG)
+    // Fresh memory may hold anything; in builds that check, a pattern makes a missing clear
+    // visible. The program as released clears what it uses and leaves the rest untouched, so
+    // that memory it never uses is never mapped.
     if (memory_) std::memset(memory_.get(), 0xA5, size_t{paragraphs_} * PARAGRAPH);
+#endif
 }
 
 int ParagraphPool::find(Segment segment) const {

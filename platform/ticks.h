@@ -15,4 +15,12 @@ constexpr uint64_t ticks_in(uint64_t ns) {
            ns % NS_PER_FIVE_SECONDS * TICKS_PER_FIVE_SECONDS / NS_PER_FIVE_SECONDS;
 }
 
+// The shortest span that holds `ticks` whole ticks, ceil(ticks * 5e9 / 91): where tick number
+// `ticks` begins when tick 0 begins at 0. Exact for every count whose span fits 64 bits.
+constexpr uint64_t span_of(uint64_t ticks) {
+    return ticks / TICKS_PER_FIVE_SECONDS * NS_PER_FIVE_SECONDS +
+           (ticks % TICKS_PER_FIVE_SECONDS * NS_PER_FIVE_SECONDS + TICKS_PER_FIVE_SECONDS - 1) /
+               TICKS_PER_FIVE_SECONDS;
+}
+
 }  // namespace platform

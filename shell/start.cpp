@@ -5,6 +5,7 @@
 #include "engine/calcpi.h"
 #include "output/dumppi.h"
 #include "platform/platform.h"
+#include "platform/stage_times.h"
 #include "shell/cmdline.h"
 #include "shell/params.h"
 #include "timing/disptime.h"
@@ -46,11 +47,16 @@ void START() {
     NOPARAMS();
     PARSENUM();
     SETUPOUTPUT();
+    platform::stage_done("dialogue");
     GUESSTIME();
+    platform::stage_done("estimate");
     DISPLAYPROMPT();
+    platform::stage_done("prompt");
     const SumBuffer sum = CALCPI();
     DUMPPI(sum);
+    platform::stage_done("digits");
     DISPTIME(CALCSEC(), true);
+    platform::stage_done("duration");
     flush_output();
     dos.terminate(0);
     __builtin_unreachable();  // terminate does not return, even through the interface

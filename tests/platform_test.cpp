@@ -13,10 +13,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
+#include "platform/tick_timer.h"
 #include "platform/ticks.h"
 #include "shell/cmdline.h"
 #include "shell/start.h"
@@ -206,6 +209,22 @@ TEST(Ticks, TheConversionIsExactAgainstGmpOverTheWholeRange) {
     }
 }
 
+// Where each tick begins: the first nanosecond at which ticks_in reaches the count, over the
+// whole range of counts whose span fits 64 bits.
+TEST(Ticks, EachTickBeginsAtTheFirstNanosecondThatHoldsIt) {
+    constexpr uint64_t kLast = platform::ticks_in(UINT64_MAX);
+    std::mt19937_64 random(18);
+    std::vector<uint64_t> counts{1, 2, 90, 91, 92, 182, kLast};
+    for (int i = 0; i < 20000; ++i) counts.push_back(1 + (random() >> (random() % 64)) % kLast);
+    EXPECT_EQ(platform::span_of(0), 0u);
+    EXPECT_EQ(platform::span_of(1), 54'945'055u);
+    EXPECT_EQ(platform::span_of(91), 5'000'000'000u);
+    for (const uint64_t k : counts) {
+        ASSERT_EQ(platform::ticks_in(platform::span_of(k)), k) << k;
+        ASSERT_EQ(platform::ticks_in(platform::span_of(k) - 1), k - 1) << k;
+    }
+}
+
 // --- the simulated platform's flush -----------------------------------------------------------
 
 // Like the Linux platform's, it gives false after any write that did not write all its bytes, to a
@@ -266,26 +285,61 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-uint64_t monotonic_ticks() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return platform::ticks_in(static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u +
-                              static_cast<uint64_t>(ts.tv_nsec));
+// The timer's first tick comes at once after the program's first read, which starts it; the
+// count then steps by one a whole tick later. A timer in the phase of the clock, or of the
+// program's start, has its first tick up to a whole tick later: a quarter of one in every fresh
+// platform, three times over, is no such timer's luck but one time in 64.
+TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
+    const uint64_t tick = platform::span_of(1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto p = linux_platform();
+        const uint64_t before = platform::monotonic_ns();
+        ASSERT_EQ(p->read_tick_counter(), 0u);
+        uint32_t reading = 0;
+        uint64_t now = before;
+        while ((reading = p->read_tick_counter()) == 0 && now - before < 10 * tick) {
+            now = platform::monotonic_ns();
+        }
+        EXPECT_EQ(reading, 1u);
+        EXPECT_LT(now - before, tick / 4) << "ns from the first read to the first tick";
+    }
 }
 
-TEST(LinuxPlatform, TheTickCounterRunsFreeInThePhaseOfTheMonotonicClock) {
-    // Read between two readings of the clock, the counter lies between their tick counts: it
-    // counts from the clock's origin, not from the program's start.
-    const uint64_t before = monotonic_ticks();
-    auto p = linux_platform();
-    const uint32_t reading = p->read_tick_counter();
-    const uint64_t after = monotonic_ticks();
-    EXPECT_GE(reading, static_cast<uint32_t>(before));
-    EXPECT_LE(reading, static_cast<uint32_t>(after));
-    // A platform made later reads the same counter, not one of its own.
-    auto later = linux_platform();
-    EXPECT_GE(later->read_tick_counter(), reading);
-    EXPECT_LE(later->read_tick_counter(), static_cast<uint32_t>(monotonic_ticks()));
+// Readings taken at moments spread over more than a second, each between two readings of the
+// clock: between any two of them the count has risen by the real span in ticks, give or take
+// one, and never fallen. The margin is for a timer thread that the system wakes late.
+TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
+    struct Reading {
+        uint64_t before_ns;
+        uint32_t count;
+        uint64_t after_ns;
+    };
+    constexpr uint64_t kLateWake = 10'000'000;
+    const auto tick = static_cast<double>(platform::span_of(1));
+    platform::TickTimer timer;
+    std::vector<Reading> readings;
+    std::mt19937 random(1821);
+    const uint64_t start = platform::monotonic_ns();
+    while (readings.empty() || readings.back().after_ns - start < 1'300'000'000) {
+        Reading r{platform::monotonic_ns(), timer.read(), 0};
+        r.after_ns = platform::monotonic_ns();
+        readings.push_back(r);
+        const timespec pause{0, static_cast<long>(random() % 9'000'000)};
+        nanosleep(&pause, nullptr);
+    }
+    ASSERT_GT(readings.back().count - readings.front().count, 18u) << "no tick in 1.3 s";
+    for (size_t i = 0; i < readings.size(); ++i) {
+        for (size_t j = i + 1; j < readings.size(); ++j) {
+            const Reading& a = readings[i];
+            const Reading& b = readings[j];
+            const double ticks = b.count - a.count;
+            const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
+            const auto longest = static_cast<double>(b.after_ns - a.before_ns);
+            ASSERT_GE(b.count, a.count) << i << " to " << j;
+            ASSERT_LE(ticks * tick, longest + tick + kLateWake) << i << " to " << j;
+            ASSERT_GE(ticks * tick, shortest - tick - kLateWake) << i << " to " << j;
+        }
+    }
 }
 
 TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
@@ -303,8 +357,73 @@ TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
         {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors), c.threads)
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, 0), c.threads)
             << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+    }
+}
+
+// A CPU quota of Q processors allows ceil(Q) threads by default; RUVA_THREADS, when it is a
+// count, is the user's word and stands whatever the quota.
+TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
+    struct Case {
+        const char* ruva_threads;
+        unsigned processors;
+        platform::CpuQuotaTexts files;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {nullptr, 15, {}, 15},                                // no cgroup files
+        {nullptr, 15, {"max 100000\n"}, 15},                  // v2, no limit
+        {nullptr, 15, {"150000 100000\n"}, 2},                // 1.5 processors
+        {nullptr, 15, {"100000 100000\n"}, 1},                // one, exactly
+        {nullptr, 15, {"100001 100000\n"}, 2},                // just above one
+        {nullptr, 15, {"50000 100000\n"}, 1},                 // below one
+        {nullptr, 15, {"1000 1000000\n"}, 1},                 // far below one
+        {nullptr, 15, {"4000000 100000\n"}, 15},              // above the processors
+        {nullptr, 4, {"800000 200000\n"}, 4},                 // exactly the processors
+        {nullptr, 15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
+        {nullptr, 15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
+        {nullptr, 15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
+        {nullptr, 15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
+        {nullptr, 15, {"max\n"}, 15},                         // unreadable: no limit
+        {nullptr, 15, {"150000 0\n"}, 15},                    // a period of 0: no limit
+        {nullptr, 15, {"15x000 100000\n"}, 15},               // not a number: no limit
+        {"4", 15, {"100000 100000\n"}, 4},                    // RUVA_THREADS above the quota
+        {"1", 15, {"400000 100000\n"}, 1},                    // and below it
+        {"0", 15, {"150000 100000\n"}, 2},                    // not a count: the quota's
+        {"300", 15, {nullptr, "350000\n", "100000\n"}, 4},    // too many: the quota's
+    };
+    for (const Case& c : cases) {
+        const unsigned quota = platform::quota_processors(c.files);
+        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, quota), c.threads)
+            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors << ", "
+            << (c.files.cpu_max ? c.files.cpu_max : "")
+            << (c.files.cfs_quota_us ? c.files.cfs_quota_us : "") << " over "
+            << (c.files.cfs_period_us ? c.files.cfs_period_us : "");
+    }
+}
+
+// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
+// environment is read when a count is first asked for, not when the platform is made.
+TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
+    auto p = linux_platform();
+    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
+    EXPECT_EQ(p->thread_count(1), 1u);
+    EXPECT_EQ(p->thread_count(3), 3u);
+    EXPECT_EQ(p->thread_count(100), 8u);
+    ::unsetenv("RUVA_THREADS");
+}
+
+TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
+    using platform::Kernel;
+    const std::pair<const char*, Kernel> cases[] = {
+        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
+        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
+        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
+        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
+    };
+    for (const auto& [value, kernel] : cases) {
+        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/runvars.h"
 #include "engine/calcpi.h"
 #include "platform/platform.h"
+#include "platform/stage_times.h"
 #include "timing/disptime.h"
 
 namespace {
@@ -25,6 +26,7 @@ uint32_t TICKCOUNT(uint32_t enough) {
     const uint32_t first = dos.read_tick_counter();
     while (dos.read_tick_counter() == first) {
     }
+    platform::stage_done("edge wait");
     const uint32_t measuring = first + 1;
     volatile uint32_t MAGIC;
     uint32_t factor = 314159;
@@ -40,6 +42,7 @@ uint32_t TICKCOUNT(uint32_t enough) {
         opaque(count);
         count -= MAGIC;
     } while (dos.read_tick_counter() == measuring && count < enough);
+    platform::stage_done("speed count");
     return count;
 }
 

@@ -55,6 +55,8 @@ public:
     // of this index (0 for the first started in the run), or the memory request of this index,
     // is refused, and so is every later one when the _from_then flag is set.
     unsigned threads = 1;
+    // The kernel of the series, as a user would ask for it.
+    platform::Kernel kernel = platform::Kernel::AUTOMATIC;
     std::optional<uint32_t> fail_worker_start_at;
     std::optional<uint32_t> fail_worker_memory_at;
     bool fail_every_worker_from_then = false;
@@ -110,7 +112,8 @@ public:
     uint8_t* command_tail() override { return tail_carried_ ? tail_.get() : nullptr; }
     uint16_t push_sp(uint16_t sp) override;
     uint16_t load_flags(uint16_t flags) override;
-    unsigned thread_count() override { return threads; }
+    unsigned thread_count(unsigned) override { return threads; }
+    platform::Kernel series_kernel() override { return kernel; }
     bool start_worker(platform::WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;

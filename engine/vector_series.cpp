@@ -1,0 +1,462 @@
+#include "engine/vector_series.h"
+
+#ifdef RUVA_VECTOR_SERIES
+
+// g++ 12 warns of the undefined vector that its own AVX-512 intrinsics start from (_mm512_
+// undefined_epi32, initialised from itself), wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "core/runvars.h"
+#include "engine/limbs.h"
+#include "engine/team.h"
+#include "engine/working_memory.h"
+
+// How the vector units compute the terms.
+//
+// A pass takes PAIRS = LANES * VECTORS pairs k + g (g < PAIRS) of a series down the power P_k,
+// held in 52-bit digits: the vector units multiply 52-bit operands, and every divisor here lies
+// below 2^52. Global lane g (lane g % 8 of vector g / 8) holds pair k + g and two chains of lane
+// steps (lanes.h), each with its own divisor:
+//   - the power chain divides P_(k+g) by x^4 and so makes P_(k+g+1), digit by digit, top first;
+//     each digit goes to lane g + 1 at the next step (a shift of the vectors by one lane), and
+//     the last lane's digits, P_(k+PAIRS), are written back over the power as they come;
+//   - the term chain divides P_(k+g) by d = (4(k+g)+1)(4(k+g)+3): quotient A, remainder R, and
+//     T_(k+g) = floor(P_(k+g) m / d) = A m + floor(R m / d), the last part below m < 2^32.
+// Lane g takes digit i of its power at step i + g (counting i from the top), so all lanes move
+// down the power together, each one digit behind the lane before: a wavefront. The product of
+// a quotient digit and m has two digits, low and high; the low ones of all lanes for one digit
+// position are added up in a column that moves one lane up at every step, along with the lane
+// that is at that position, and the high ones in a column beside it. Out of the last lane comes
+// every step the column of one position, complete for all the pass's pairs; eight of them at a
+// time are added into the thread's sum, the high column one digit up. At the top the lanes
+// take digits above the power, zeros, with remainder 0: they give quotients 0 and add nothing.
+// At the bottom, once lane g has taken digit 0, it holds its remainders for the last part while
+// the lanes above it finish, and those parts are folded at digit 0 when the pass ends.
+//
+// A thread's sum is kept in digits whose words may run past 52 bits, or below zero for the
+// series that subtracts: each pass adds less than PAIRS (2^52 + 2^32) to a digit, and after
+// CARRY_EVERY passes the thread carries its digits (arithmetic shifts of the signed words) and
+// the words start again below 2^52. The sum is kept modulo 2^(52 digits), as the limb sums are
+// modulo 2^(64 limbs); the digits reach past the limbs of the sum, so the limbs the end takes
+// from them are exact. Every thread's digits are carried, changed to limbs and added up at the
+// end: the same exact sum whatever the threads and the order.
+//
+// The passes of a series follow one another down the power as the scalar sweeps do: a task is
+// one pass, run a block of steps at a time, and publishes after each block how far its output
+// is final; the next pass of the series, on another thread, follows it.
+
+namespace fast {
+
+namespace {
+
+#define RUVA_VECTOR_UNITS [[gnu::target("avx512f,avx512ifma")]]
+
+constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one before
+constexpr int PAIRS = LANES * VECTORS;
+constexpr int BATCH = LANES;            // steps between two additions into the sum
+constexpr int BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+// Digits above a power that a pass reads or writes: its top rounded up, the steps of the
+// lanes above the top, a batch of columns and the high column above it.
+constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
+static_assert(DIGIT_BITS * DIGIT_PAD >= 64 * LIMB_PAD, "the digits of a sum reach past its limbs");
+constexpr size_t MAX_DIGITS = digits_for(MAX_LIMBS) + DIGIT_PAD;
+
+// Passes a thread may add into its digits before it carries them: each adds less than
+// PAIRS (2^52 + 2^32) to a digit, which starts below 2^52, and a signed word holds 2^63 - 1.
+constexpr uint64_t CARRY_EVERY =
+    (INT64_MAX - DIGIT_BASE) / (PAIRS * (DIGIT_BASE + (uint64_t{1} << 32)));
+static_assert(CARRY_EVERY >= 1, "a pass of PAIRS pairs fits a digit's word");
+
+// A thread's share of the sum: the passes since its digits were last carried, then the digits.
+constexpr size_t SUM_HEADER = 8;  // words, so that the digits keep the memory's alignment
+
+struct LaneMemory {
+    alignas(64) uint64_t power[SERIES][MAX_DIGITS];
+    alignas(64) uint64_t own_sum[SUM_HEADER + MAX_DIGITS];
+    alignas(64) uint64_t limbs[PADDED_LIMBS];
+};
+LaneMemory lane_memory;
+
+struct Series {
+    uint32_t c;
+    uint32_t x;
+    bool subtract;
+};
+constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
+
+// --- one step of eight lanes -------------------------------------------------------------------
+
+struct VectorDivisor {
+    __m512i dn;
+    __m512i v;
+    __m512i minus;
+    __m512i shift;
+    __m512i back;  // 52 - shift
+};
+
+RUVA_VECTOR_UNITS VectorDivisor vector_divisor(const LaneDivisor* d) {
+    alignas(64) uint64_t dn[LANES], v[LANES], minus[LANES], shift[LANES], back[LANES];
+    for (int i = 0; i < LANES; ++i) {
+        dn[i] = d[i].dn;
+        v[i] = d[i].v;
+        minus[i] = d[i].minus;
+        shift[i] = d[i].shift;
+        back[i] = DIGIT_BITS - d[i].shift;
+    }
+    return {_mm512_load_si512(dn), _mm512_load_si512(v), _mm512_load_si512(minus),
+            _mm512_load_si512(shift), _mm512_load_si512(back)};
+}
+
+// lane_step in every lane: u below 2^52 in every lane, rn < dn. Gives the quotient digits in
+// the low 52 bits of each lane, the bits above them not cleared.
+RUVA_VECTOR_UNITS inline __m512i vector_step(__m512i& rn, __m512i u, const VectorDivisor& d) {
+    const __m512i mask = _mm512_set1_epi64(DIGIT_MASK);
+    const __m512i base = _mm512_set1_epi64(DIGIT_BASE);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i u1 = _mm512_or_si512(rn, _mm512_srlv_epi64(u, d.back));
+    // u0 + B: (u << shift) & mask | B, one ternary logic operation (A & B) | C.
+    const __m512i u0 = _mm512_ternarylogic_epi64(_mm512_sllv_epi64(u, d.shift), mask, base, 0xEA);
+    // v u1 + u0 + B: the low digit, and the carry into the high one plus the 1 of the estimate.
+    const __m512i low = _mm512_madd52lo_epu64(u0, d.v, u1);
+    __m512i q = _mm512_madd52hi_epu64(u1, d.v, u1);
+    q = _mm512_add_epi64(q, _mm512_srli_epi64(low, DIGIT_BITS));
+    // u0 - q dn mod B, as u0 + B + q (B - dn).
+    __m512i r = _mm512_and_si512(_mm512_madd52lo_epu64(u0, q, d.minus), mask);
+    const __mmask8 first = _mm512_cmpgt_epu64_mask(r, _mm512_and_si512(low, mask));
+    q = _mm512_mask_sub_epi64(q, first, q, one);
+    r = _mm512_and_si512(_mm512_mask_add_epi64(r, first, r, d.dn), mask);
+    const __mmask8 second = _mm512_cmpge_epu64_mask(r, d.dn);
+    q = _mm512_mask_add_epi64(q, second, q, one);
+    rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    return q;
+}
+
+// --- a pass of PAIRS pairs ---------------------------------------------------------------------
+
+// A pass under way. Step t takes digit n - 1 - t of the power into lane 0 (none from t = n on);
+// the last lane then writes digit n + PAIRS - 2 - t of the power after the pass, and the column
+// of that position leaves the last lane. n is the number of digits read, 1 more than a multiple
+// of BATCH, so that the n + PAIRS - 1 steps of the pass are whole batches.
+struct Pass {
+    VectorDivisor term[VECTORS];
+    __m512i m[VECTORS];
+    VectorDivisor power;
+    __m512i term_rn[VECTORS];
+    __m512i power_rn[VECTORS];
+    __m512i out[VECTORS];      // the power digits each lane made at the last step
+    __m512i low[VECTORS + 1];  // the columns; the last vector gathers a batch of them
+    __m512i high[VECTORS + 1];
+    uint64_t d[PAIRS];
+    uint32_t m32[PAIRS];
+    int64_t n;
+    int64_t steps;  // n + PAIRS - 1
+    int64_t t = 0;  // steps made
+};
+
+RUVA_VECTOR_UNITS void start_pass(Pass& p, uint32_t k, uint32_t x, size_t digits) {
+    LaneDivisor term[PAIRS];
+    for (int g = 0; g < PAIRS; ++g) {
+        const uint64_t a = 4 * uint64_t{k + g} + 1;
+        const uint64_t b = a + 2;
+        const uint64_t m = b * x * x - a;
+        assert(m <= 0xFFFFFFFFu && a * b < DIGIT_BASE);
+        term[g] = make_lane_divisor(a * b);
+        p.d[g] = a * b;
+        p.m32[g] = static_cast<uint32_t>(m);
+    }
+    LaneDivisor power[LANES];
+    std::fill(power, power + LANES, make_lane_divisor(uint64_t{x} * x * x * x));
+    p.power = vector_divisor(power);
+    for (int v = 0; v < VECTORS; ++v) {
+        p.term[v] = vector_divisor(term + LANES * v);
+        alignas(64) uint64_t m[LANES];
+        for (int i = 0; i < LANES; ++i) m[i] = p.m32[LANES * v + i];
+        p.m[v] = _mm512_load_si512(m);
+        p.term_rn[v] = p.power_rn[v] = p.out[v] = _mm512_setzero_si512();
+    }
+    for (int v = 0; v <= VECTORS; ++v) p.low[v] = p.high[v] = _mm512_setzero_si512();
+    p.n = static_cast<int64_t>((digits + BATCH - 2) / BATCH * BATCH + 1);
+    p.steps = p.n + PAIRS - 1;
+}
+
+// The lanes below `done` (global lane numbers) have taken digit 0 and keep their term
+// remainders; with TAIL false every lane is at work.
+template <bool TAIL>
+RUVA_VECTOR_UNITS inline void step(Pass& p, uint64_t digit, uint64_t* power, int64_t done) {
+    const __m512i mask = _mm512_set1_epi64(DIGIT_MASK);
+    __m512i in[VECTORS];
+    in[0] = _mm512_alignr_epi64(p.out[0], _mm512_set1_epi64(static_cast<long long>(digit)), 7);
+    for (int v = 1; v < VECTORS; ++v) in[v] = _mm512_alignr_epi64(p.out[v], p.out[v - 1], 7);
+    for (int v = 0; v < VECTORS; ++v) {
+        const __m512i kept = p.term_rn[v];
+        const __m512i a = vector_step(p.term_rn[v], in[v], p.term[v]);
+        if constexpr (TAIL) {
+            const int64_t idle = std::clamp<int64_t>(done - LANES * v, 0, LANES);
+            const auto held = static_cast<__mmask8>((1u << idle) - 1);
+            p.term_rn[v] = _mm512_mask_mov_epi64(p.term_rn[v], held, kept);
+        }
+        p.out[v] = _mm512_and_si512(vector_step(p.power_rn[v], in[v], p.power), mask);
+        p.low[v] = _mm512_madd52lo_epu64(p.low[v], a, p.m[v]);
+        p.high[v] = _mm512_madd52hi_epu64(p.high[v], a, p.m[v]);
+    }
+    // The last lane's power digit, lane 7 of the last vector: the high half of its top quarter.
+    const __m128i top = _mm512_extracti32x4_epi32(p.out[VECTORS - 1], 3);
+    _mm_storeh_pd(reinterpret_cast<double*>(&power[p.n + PAIRS - 2 - p.t]), _mm_castsi128_pd(top));
+    for (int v = VECTORS; v >= 1; --v) {
+        p.low[v] = _mm512_alignr_epi64(p.low[v], p.low[v - 1], 7);
+        p.high[v] = _mm512_alignr_epi64(p.high[v], p.high[v - 1], 7);
+    }
+    p.low[0] = _mm512_alignr_epi64(p.low[0], _mm512_setzero_si512(), 7);
+    p.high[0] = _mm512_alignr_epi64(p.high[0], _mm512_setzero_si512(), 7);
+    ++p.t;
+}
+
+// After a batch: its columns into the sum, from digit `at` up, the high ones a digit further.
+template <bool SUBTRACT>
+RUVA_VECTOR_UNITS inline void add_columns(const Pass& p, uint64_t* sum, int64_t at) {
+    const __m512i high = p.high[VECTORS];
+    const __m512i column =
+        _mm512_add_epi64(p.low[VECTORS], _mm512_alignr_epi64(high, _mm512_setzero_si512(), 7));
+    uint64_t* s = sum + at;
+    const __m512i before = _mm512_loadu_si512(s);
+    const auto top_high =
+        static_cast<uint64_t>(_mm_extract_epi64(_mm512_extracti32x4_epi32(high, 3), 1));
+    if constexpr (SUBTRACT) {
+        _mm512_storeu_si512(s, _mm512_sub_epi64(before, column));
+        s[LANES] -= top_high;
+    } else {
+        _mm512_storeu_si512(s, _mm512_add_epi64(before, column));
+        s[LANES] += top_high;
+    }
+}
+
+// Runs whole batches of the pass, up to step `until` (a batch boundary).
+template <bool SUBTRACT>
+RUVA_VECTOR_UNITS void run_batches(Pass& live, uint64_t* power, uint64_t* sum, int64_t until) {
+    Pass p = live;
+    while (p.t < until) {
+        if (p.t + BATCH <= p.n) {
+            for (int i = 0; i < BATCH; ++i) step<false>(p, power[p.n - 1 - p.t], power, 0);
+        } else {
+            for (int i = 0; i < BATCH; ++i) {
+                const uint64_t digit = p.t < p.n ? power[p.n - 1 - p.t] : 0;
+                step<true>(p, digit, power, p.t - p.n + 1);
+            }
+        }
+        add_columns<SUBTRACT>(p, sum, p.n + PAIRS - 1 - p.t);
+    }
+    live = p;
+}
+
+// Once the pass is through: the parts floor(R m / d), R the term remainders, at digit 0.
+template <bool SUBTRACT>
+RUVA_VECTOR_UNITS void finish_pass(const Pass& p, uint64_t* sum) {
+    uint64_t last = 0;
+    for (int v = 0; v < VECTORS; ++v) {
+        alignas(64) uint64_t rn[LANES];
+        alignas(64) uint64_t shift[LANES];
+        _mm512_store_si512(rn, p.term_rn[v]);
+        _mm512_store_si512(shift, p.term[v].shift);
+        for (int i = 0; i < LANES; ++i) {
+            const int g = LANES * v + i;
+            const u128 rm = u128{rn[i] >> shift[i]} * p.m32[g];
+            last += static_cast<uint64_t>(rm / p.d[g]);
+        }
+    }
+    if constexpr (SUBTRACT) {
+        sum[0] -= last;
+    } else {
+        sum[0] += last;
+    }
+}
+
+// --- the passes shared out among the threads ---------------------------------------------------
+
+// With J = PAIRS, P_(Jw) = floor(c S / x^(4Jw+3)) has at most floor(log2(c S / x^3) -
+// 4Jw log2 x) + 1 bits, and none once that logarithm is negative; the margin covers the rounding
+// of the few operations many times over.
+struct PowerSizes {
+    PowerSizes(const Series& s, size_t digits)
+        : digits(digits),
+          base(std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3),
+          per_pass(4 * PAIRS * std::log2(s.x)) {}
+
+    uint32_t passes() const { return static_cast<uint32_t>(base / per_pass) + 1; }
+    size_t digits_at(uint32_t w) const {
+        const double log2_power = base - w * per_pass;
+        return std::min(digits, static_cast<size_t>(std::max(log2_power, 0.0) / DIGIT_BITS) + 1);
+    }
+
+    size_t digits;
+    double base;
+    double per_pass;
+};
+
+struct Task {
+    uint8_t series;
+    uint32_t pass;
+    int32_t before;  // the task of the series before this one, or -1
+};
+
+struct LaneJob {
+    Task tasks[MAX_TASKS];
+    size_t limbs;
+    size_t digits;      // of the scale and the powers
+    size_t sum_digits;  // of every thread's sum
+};
+LaneJob lane_job;
+
+// The passes in the order they are taken: next, always the series that has had the smallest
+// share of its passes so far.
+uint32_t plan_tasks(const uint32_t (&passes)[SERIES], Task* tasks) {
+    uint32_t taken[SERIES] = {};
+    int32_t last[SERIES] = {-1, -1, -1};
+    uint32_t count = 0;
+    for (;;) {
+        int next = -1;
+        for (int s = 0; s < SERIES; ++s) {
+            if (taken[s] == passes[s]) continue;
+            if (next < 0 || uint64_t{taken[s]} * passes[next] < uint64_t{taken[next]} * passes[s]) {
+                next = s;
+            }
+        }
+        if (next < 0) return count;
+        assert(count < MAX_TASKS);
+        tasks[count] = {static_cast<uint8_t>(next), taken[next]++, last[next]};
+        last[next] = static_cast<int32_t>(count++);
+    }
+}
+
+// P_0 = floor(S c / x^3) in digits: the scale times c x, which may need a digit more, then
+// divided by x^4; zeros above it.
+void set_up(uint64_t* power, const Series& s) {
+    std::memset(power, 0, MAX_DIGITS * sizeof(uint64_t));
+    limbs_to_digits(power, working_memory.scale, lane_job.limbs);
+    const size_t n = lane_job.digits;
+    uint64_t carry = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        const u128 t = u128{power[i]} * (s.c * s.x) + carry;
+        power[i] = static_cast<uint64_t>(t) & DIGIT_MASK;
+        carry = static_cast<uint64_t>(t >> DIGIT_BITS);
+    }
+    assert(carry == 0);
+    divide_digits(power, n + 1, make_lane_divisor(uint64_t{s.x} * s.x * s.x * s.x));
+}
+
+template <bool SUBTRACT>
+RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
+    const Task& task = lane_job.tasks[index];
+    const Series& series = THE_SERIES[task.series];
+    uint64_t* power = lane_memory.power[task.series];
+    if (task.pass == 0) set_up(power, series);
+    const PowerSizes sizes(series, lane_job.digits);
+    Pass pass;
+    start_pass(pass, PAIRS * task.pass, series.x, sizes.digits_at(task.pass));
+    team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
+    team::Progress& mine = working_memory.progress[index];
+    // The digits of the power read so far are final from `input` up.
+    int64_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
+    while (pass.t < pass.steps) {
+        // Step t reads digit n - 1 - t, which must be final: t < n - input.
+        int64_t until = std::min(pass.steps, pass.t + BLOCK_STEPS);
+        if (input > 0) until = std::min(until, pass.n - input);
+        if (until - pass.t >= BATCH) {
+            run_batches<SUBTRACT>(pass, power, sum, pass.t + (until - pass.t) / BATCH * BATCH);
+            // The last step wrote digit steps - t of the power after the pass.
+            team::publish(mine, static_cast<uint32_t>(pass.steps - pass.t));
+            if (before != nullptr) input = before->ready.load(std::memory_order_acquire);
+        } else {
+            // The next batch reads down to digit n - t - BATCH.
+            const int64_t needed = std::max<int64_t>(pass.n - pass.t - BATCH, 0);
+            input = team::wait_until(*before, static_cast<uint32_t>(needed));
+        }
+    }
+    finish_pass<SUBTRACT>(pass, sum);
+}
+
+// Carries the digits of a sum: each below 2^52 after, the carry out of the top dropped.
+void carry_digits(uint64_t* digits, size_t n) {
+    int64_t carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t t = static_cast<int64_t>(digits[i]) + carry;
+        digits[i] = static_cast<uint64_t>(t) & DIGIT_MASK;
+        carry = t >> DIGIT_BITS;
+    }
+}
+
+void clear_sum(void*, void* memory) {
+    std::memset(memory, 0, (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t));
+}
+
+RUVA_VECTOR_UNITS void run_task(void*, uint32_t index, void* memory) {
+    auto* words = static_cast<uint64_t*>(memory);
+    uint64_t* sum = words + SUM_HEADER;
+    if (words[0] == CARRY_EVERY) {
+        carry_digits(sum, lane_job.sum_digits);
+        words[0] = 0;
+    }
+    ++words[0];
+    if (THE_SERIES[lane_job.tasks[index].series].subtract) {
+        run_pass<true>(index, sum);
+    } else {
+        run_pass<false>(index, sum);
+    }
+}
+
+// A thread's sum into working_memory.sum, modulo 2^(64 limbs of the sum).
+void add_sum(void*, void* memory) {
+    uint64_t* digits = static_cast<uint64_t*>(memory) + SUM_HEADER;
+    carry_digits(digits, lane_job.sum_digits);
+    const size_t top = lane_job.limbs + LIMB_PAD;
+    digits_to_limbs(lane_memory.limbs, top, digits, lane_job.sum_digits);
+    uint64_t* sum = working_memory.sum;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < top; ++i) {
+        const u128 t = u128{sum[i]} + lane_memory.limbs[i] + carry;
+        sum[i] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+    }
+}
+
+}  // namespace
+
+bool vector_units_present() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
+}
+
+RUVA_VECTOR_UNITS void vector_lane_steps(uint64_t* rn, const uint64_t* u, const LaneDivisor* d,
+                                         uint64_t* q) {
+    const VectorDivisor divisor = vector_divisor(d);
+    __m512i r = _mm512_loadu_si512(rn);
+    _mm512_storeu_si512(q, _mm512_and_si512(vector_step(r, _mm512_loadu_si512(u), divisor),
+                                            _mm512_set1_epi64(DIGIT_MASK)));
+    _mm512_storeu_si512(rn, r);
+}
+
+void vector_series(size_t limbs) {
+    lane_job.limbs = limbs;
+    lane_job.digits = digits_for(limbs);
+    lane_job.sum_digits = lane_job.digits + DIGIT_PAD;
+    uint32_t passes[SERIES];
+    for (int s = 0; s < SERIES; ++s)
+        passes[s] = PowerSizes(THE_SERIES[s], lane_job.digits).passes();
+    const uint32_t tasks = plan_tasks(passes, lane_job.tasks);
+    for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
+    std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
+    team::run({tasks, nullptr, clear_sum, run_task, add_sum,
+               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum});
+    add_sum(nullptr, lane_memory.own_sum);
+}
+
+}  // namespace fast
+
+#endif

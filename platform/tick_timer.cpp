@@ -1,0 +1,77 @@
+#include "platform/tick_timer.h"
+
+#include <ctime>
+
+#include "platform/ticks.h"
+
+namespace platform {
+
+namespace {
+
+timespec at(uint64_t ns) {
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+uint64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint32_t TickTimer::read_untimed() {
+    if (mode_ == Mode::from_clock) {
+        return static_cast<uint32_t>(1 + ticks_in(monotonic_ns() - first_read_ns_));
+    }
+    first_read_ns_ = monotonic_ns();
+    mode_ = Mode::from_clock;
+    pthread_condattr_t clock;
+    if (pthread_condattr_init(&clock) == 0) {
+        if (pthread_condattr_setclock(&clock, CLOCK_MONOTONIC) == 0 &&
+            pthread_cond_init(&wake_, &clock) == 0) {
+            if (pthread_create(&thread_, nullptr, tick, this) == 0) {
+                mode_ = Mode::ticking;
+                // The first tick comes when the thread runs. Waiting for it here, rather than
+                // in the caller's loop of reads, lets a thread that the system put on this
+                // processor run at once instead of after this one's time slice.
+                count_.wait(0, std::memory_order_relaxed);
+            } else {
+                pthread_cond_destroy(&wake_);
+            }
+        }
+        pthread_condattr_destroy(&clock);
+    }
+    return 0;
+}
+
+// Tick 0 begins when the thread starts; the count stays one ahead of the ticks begun since.
+void* TickTimer::tick(void* timer) {
+    TickTimer& t = *static_cast<TickTimer*>(timer);
+    const uint64_t phase = monotonic_ns();
+    uint64_t ticks = 0;
+    pthread_mutex_lock(&t.lock_);
+    t.count_.store(1, std::memory_order_relaxed);
+    t.count_.notify_one();
+    while (!t.stopping_) {
+        t.count_.store(static_cast<uint32_t>(1 + ticks), std::memory_order_relaxed);
+        const timespec edge = at(phase + span_of(ticks + 1));
+        // Woken early (by a stop, or for no reason), the count simply stays.
+        pthread_cond_timedwait(&t.wake_, &t.lock_, &edge);
+        ticks = ticks_in(monotonic_ns() - phase);
+    }
+    pthread_mutex_unlock(&t.lock_);
+    return nullptr;
+}
+
+TickTimer::~TickTimer() {
+    if (mode_ != Mode::ticking) return;
+    pthread_mutex_lock(&lock_);
+    stopping_ = true;
+    pthread_cond_signal(&wake_);
+    pthread_mutex_unlock(&lock_);
+    pthread_join(thread_, nullptr);
+    pthread_cond_destroy(&wake_);
+}
+
+}  // namespace platform

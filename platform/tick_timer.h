@@ -1,0 +1,58 @@
+// The PC's timer, emulated: a count that a thread of the platform raises 91 times every five
+// seconds, as the timer interrupt raised the BIOS's count, and that a read takes with one load.
+//
+// Its phase is the program's: the first read starts the timer, and its first tick comes as soon
+// as the timer's thread runs, a fraction of a millisecond later, every later one a whole tick
+// after the one before. A PC's counter had whatever phase the machine's start gave it, so any
+// phase is a faithful one; this one spares the program the wait for an edge that could come a
+// whole tick after its first read. The thread computes each count from the monotonic clock,
+// so a wake that comes late delays the count's step and never changes its value: every span
+// read in ticks is within one tick of the real span. It sends no signal, so no write of the
+// program is ever cut short by it; it ends with the timer, and with the process at its exit.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+
+class TickTimer {
+public:
+    TickTimer() = default;
+    TickTimer(const TickTimer&) = delete;
+    TickTimer& operator=(const TickTimer&) = delete;
+    // Stops the thread and waits for it.
+    ~TickTimer();
+
+    // The count: 0 at the first read, then 1 from the first tick on, which comes before the
+    // first read returns. Only one thread reads.
+    uint32_t read() {
+        if (mode_ != Mode::ticking) [[unlikely]]
+            return read_untimed();
+        return count_.load(std::memory_order_relaxed);
+    }
+
+private:
+    // Without a thread of its own (the system refused one) the timer counts from the clock at
+    // every read, at the cost of a clock reading, in the same phase.
+    enum class Mode : uint8_t { unstarted, ticking, from_clock };
+
+    uint32_t read_untimed();
+    static void* tick(void* timer);
+
+    Mode mode_ = Mode::unstarted;
+    std::atomic<uint32_t> count_{0};
+    uint64_t first_read_ns_ = 0;
+    pthread_t thread_{};
+    // The thread sleeps on this until the next tick or until it is stopped.
+    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake_{};
+    bool stopping_ = false;  // under lock_
+};
+
+// The monotonic clock in nanoseconds.
+uint64_t monotonic_ns();
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The two kernels of the series, each chosen as a user would choose it: the whole sum of each
+// against the GMP oracle and the word-by-word series, at every thread count.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/runvars.h"
+#include "engine/calcpi.h"
+#include "engine/fast_series.h"
+#include "engine/reference/series.h"
+#include "engine/series.h"
+#include "engine/vector_series.h"
+#include "support/oracle.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+mpz_class from_words(const std::vector<uint32_t>& words) {
+    mpz_class r;
+    mpz_import(r.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
+    return r;
+}
+
+// The sum buffer that RUVA leaves, from four cleared work buffers, on a platform with this
+// many threads and this choice of kernel; whether the vector kernel ran.
+struct Sum {
+    std::vector<uint32_t> words;
+    bool on_vector_units;
+};
+
+Sum series_sum(uint32_t digits, unsigned threads, platform::Kernel kernel) {
+    sim::Installed host(threads);
+    host.platform.kernel = kernel;
+    DIGITS = digits;
+    CALCGOOGOLLEN();
+    std::vector<uint32_t> sum(GOOGOLLEN, 0), term(GOOGOLLEN, 0), power(GOOGOLLEN, 0),
+        scale(GOOGOLLEN, 0);
+    work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
+    const bool vector = fast::series_on_vector_units();
+    RUVA();
+    return {sum, vector};
+}
+
+bool processor_has_vector_kernel() {
+#ifdef RUVA_VECTOR_SERIES
+    return fast::vector_units_present();
+#else
+    return false;
+#endif
+}
+
+struct KernelCase {
+    platform::Kernel kernel;
+    const char* name;
+};
+
+class KernelSums : public ::testing::TestWithParam<std::tuple<KernelCase, uint32_t>> {};
+
+// The sizes of the output and thread tests, and those where the set-up product first needs a
+// word more (15, 44, 73) or the pair denominator first passes a word (82267, 115076, 155876).
+TEST_P(KernelSums, GiveTheOracleSumAtEveryThreadCount) {
+    const auto& [kernel, digits] = GetParam();
+    if (kernel.kernel == platform::Kernel::VECTOR && !processor_has_vector_kernel()) {
+        GTEST_SKIP() << "this build or this processor has no AVX-512 IFMA: no vector kernel";
+    }
+    // Both kernels' cases at one size share the oracle's sum and the word-by-word check.
+    static std::map<uint32_t, mpz_class> sums;
+    const bool first_at_size = sums.count(digits) == 0;
+    if (first_at_size) sums[digits] = oracle::series_sum(digits);
+    const mpz_class& want = sums[digits];
+    if (first_at_size && digits <= 8000) {
+        sim::Installed host;
+        DIGITS = digits;
+        CALCGOOGOLLEN();
+        std::vector<uint32_t> sum(GOOGOLLEN, 0), term(GOOGOLLEN, 0), power(GOOGOLLEN, 0),
+            scale(GOOGOLLEN, 0);
+        work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
+        plain_series();
+        ASSERT_EQ(from_words(sum), want);
+    }
+    for (const unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u, 64u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Sum s = series_sum(digits, threads, kernel.kernel);
+        EXPECT_EQ(s.on_vector_units, kernel.kernel == platform::Kernel::VECTOR);
+        EXPECT_EQ(from_words(s.words), want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, KernelSums,
+    ::testing::Combine(::testing::Values(KernelCase{platform::Kernel::SCALAR, "scalar"},
+                                         KernelCase{platform::Kernel::VECTOR, "vector"}),
+                       ::testing::Values(5u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                         44u, 48u, 49u, 50u, 51u, 73u, 100u, 1000u, 4999u, 7919u,
+                                         82267u, 115076u, 155876u, 157822u)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               std::to_string(std::get<1>(info.param));
+    });
+
+// A machine without the vector units runs the scalar kernel whatever the user asks.
+TEST(KernelChoice, TheVectorKernelRunsOnlyWhereTheProcessorHasIt) {
+    sim::Installed host;
+    host.platform.kernel = platform::Kernel::VECTOR;
+    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
+    host.platform.kernel = platform::Kernel::AUTOMATIC;
+    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
+    host.platform.kernel = platform::Kernel::SCALAR;
+    EXPECT_FALSE(fast::series_on_vector_units());
+}
+
+}  // namespace
