@@ -94,12 +94,7 @@ constexpr Reciprocal make_reciprocal(uint64_t d) {
     // a limb since 2^64 - 1 - dn < dn.
     uint64_t rest = 0;
     const uint64_t v = divide_limb((u128{~dn} << 64) | ~uint64_t{0}, dn, rest);
-    return {d,
-            dn,
-            v,
-            (uint64_t{1} << shift) - 1,
-            ~((uint64_t{1} << shift) - 1),
-            shift};
+    return {d, dn, v, (uint64_t{1} << shift) - 1, ~((uint64_t{1} << shift) - 1), shift};
 }
 
 // (r * 2^64 + u) / d with the reciprocal method. The remainder r < d is carried from step to

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cassert>
+#include <compare>
 #include <cstdint>
 
 namespace fast {
@@ -33,7 +34,8 @@ constexpr TwoLimbs multiply_limbs(uint64_t a, uint64_t b) {
     const uint64_t p10 = a1 * b0;
     // Below 3 * 2^32: no carry is lost.
     const uint64_t middle = (p00 >> 32) + (p01 & LOW_HALF) + (p10 & LOW_HALF);
-    return {a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & LOW_HALF)};
+    return {a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
+            (middle << 32) | (p00 & LOW_HALF)};
 }
 
 // (r * 2^64 + u) / d, r < d, as two divisions of three halves by the two halves of d shifted
@@ -74,6 +76,16 @@ constexpr TwoLimbs operator+(TwoLimbs a, TwoLimbs b) {
 }
 
 constexpr TwoLimbs& operator+=(TwoLimbs& a, TwoLimbs b) { return a = a + b; }
+
+constexpr TwoLimbs operator-(TwoLimbs a, TwoLimbs b) {
+    return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
+}
+
+constexpr bool operator==(TwoLimbs a, TwoLimbs b) { return a.hi == b.hi && a.lo == b.lo; }
+
+constexpr std::strong_ordering operator<=>(TwoLimbs a, TwoLimbs b) {
+    return a.hi != b.hi ? a.hi <=> b.hi : a.lo <=> b.lo;
+}
 
 // The product modulo 2^128.
 constexpr TwoLimbs operator*(TwoLimbs a, TwoLimbs b) {

@@ -292,12 +292,12 @@ TEST(DivisionStep, EveryFormGivesTheQuotientAndRemainderForEveryDivisorLength) {
     }
 }
 
-// Each operation modulo 2^128 on edge and random limbs; the division by a limb as well with a
-// quotient wider than a limb.
+// Each operation modulo 2^128 on edge and random limbs, and the order; the division by a limb as
+// well with a quotient wider than a limb.
 TEST(TwoLimbs, AddsMultipliesShiftsAndDividesAsGmpDoes) {
     std::mt19937_64 rng(128);
-    std::vector<uint64_t> limbs = {0,           1,           2,          0xFFFFFFFFu,
-                                   0x100000000u, uint64_t{1} << 63, ~uint64_t{0}};
+    std::vector<uint64_t> limbs = {0,           1, 2, 0xFFFFFFFFu, 0x100000000u, uint64_t{1} << 63,
+                                   ~uint64_t{0}};
     for (int i = 0; i < 8; ++i) limbs.push_back(rng() >> (i * 8));
     const mpz_class wrap = mpz_class(1) << 128;
     const auto of = [](fast::TwoLimbs v) {
@@ -314,6 +314,9 @@ TEST(TwoLimbs, AddsMultipliesShiftsAndDividesAsGmpDoes) {
                 const mpz_class big_y = of(y);
                 EXPECT_EQ(of(fast::multiply_limbs(lo, m)), from_limb(lo) * from_limb(m));
                 EXPECT_EQ(of(x + y), mpz_class((big_x + big_y) % wrap));
+                EXPECT_EQ(of(x - y), mpz_class((big_x - big_y + wrap) % wrap));
+                EXPECT_EQ(x < y, big_x < big_y);
+                EXPECT_EQ(x == y, big_x == big_y);
                 EXPECT_EQ(of(x * y), mpz_class((big_x * big_y) % wrap));
                 EXPECT_EQ(of(x | y), mpz_class(big_x | big_y));
                 if (m != 0) {
