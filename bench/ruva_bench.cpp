@@ -37,8 +37,10 @@
 #include "bench_platform.h"
 #include "core/runvars.h"
 #include "engine/calcpi.h"
+#include "engine/fast_chop.h"
 #include "engine/fast_series.h"
 #include "engine/googol.h"
+#include "engine/radix.h"
 #include "engine/working_memory.h"
 #include "gmp_peer.h"
 #include "output/convert.h"
@@ -180,19 +182,31 @@ void scale_gmp(benchmark::State& state) {
 
 // --- the series ------------------------------------------------------------------------------
 
-void series_ruva(benchmark::State& state) {
+// CALCPI with the kernel of the series that the program takes by default (series/CALCPI: the
+// vector one where the processor has it) or with the scalar one (series/CALCPI/scalar).
+void series_with(benchmark::State& state, platform::Kernel kernel, const char* check) {
     const SizeData& s = prepare(state);
-    if (!checked(state, "series", [&] {
-            return calcpi_sum() == s.sum ? "" : "CALCPI's sum at these threads differs at one";
-        }))
-        return;
-    for (auto _ : state) {
-        DIGITS = s.decimals;
-        const SumBuffer sum = CALCPI();
-        benchmark::DoNotOptimize(sum.words);
-        benchmark::ClobberMemory();
-        dos->free_memory(sum.segment);
+    dos->set_kernel(kernel);
+    if (checked(state, check, [&] {
+            return calcpi_sum() == s.sum ? ""
+                                         : "CALCPI's sum here differs from its sum at one thread";
+        })) {
+        for (auto _ : state) {
+            DIGITS = s.decimals;
+            const SumBuffer sum = CALCPI();
+            benchmark::DoNotOptimize(sum.words);
+            benchmark::ClobberMemory();
+            dos->free_memory(sum.segment);
+        }
     }
+    dos->set_kernel(platform::Kernel::AUTOMATIC);
+}
+
+void series_ruva(benchmark::State& state) {
+    series_with(state, platform::Kernel::AUTOMATIC, "series");
+}
+void series_scalar(benchmark::State& state) {
+    series_with(state, platform::Kernel::SCALAR, "series, scalar kernel");
 }
 
 void series_gmp(benchmark::State& state) {
@@ -235,6 +249,37 @@ void convert_ruva(benchmark::State& state) {
         benchmark::ClobberMemory();
         state.SetIterationTime(seconds_since(start));
         dos->free_memory(dos->last_allocated());
+    }
+}
+
+// The two conversions that CHOPGOOGOL chooses from, each on its own: the division sweeps and the
+// conversion by halves, on the sum with the used length that CONVERTPI passes.
+uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return fast_chop(count, n, value, chunks);
+}
+
+template <uint16_t (*CHOP)(uint16_t, uint16_t, GOOGOL, uint32_t*)>
+void convert_way(benchmark::State& state) {
+    const SizeData& s = prepare(state);
+    std::vector<uint32_t> work(s.sum);
+    const auto count = static_cast<uint16_t>((s.decimals + 8) / 9 + 1);
+    std::vector<uint32_t> chunks(count);
+    const auto once = [&] {
+        std::copy(s.sum.begin(), s.sum.end(), work.begin());
+        return Chunks{chunks.data(), CHOP(count, s.words, work.data(), chunks.data()), count};
+    };
+    if (!checked(state, __PRETTY_FUNCTION__, [&] {
+            return text_of_chunks(once()) == s.decimal_text
+                       ? ""
+                       : "the conversion's chunks differ from mpn_get_str's digits";
+        }))
+        return;
+    for (auto _ : state) {
+        std::copy(s.sum.begin(), s.sum.end(), work.begin());
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(CHOP(count, s.words, work.data(), chunks.data()));
+        benchmark::ClobberMemory();
+        state.SetIterationTime(seconds_since(start));
     }
 }
 
@@ -413,8 +458,14 @@ void register_rows() {
     register_sized("scale/build_scale", scale_ruva, false, false);
     register_sized("scale/mpz_ui_pow_ui", scale_gmp, false, false);
     register_sized("series/CALCPI", series_ruva, false, true);
+    // Where the default is the vector kernel, the scalar one beside it.
+    if (fast::series_on_vector_units()) {
+        register_sized("series/CALCPI/scalar", series_scalar, false, true);
+    }
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);
+    register_sized("convert/fast_chop", convert_way<sweeps_chop>, true, true);
+    register_sized("convert/radix_chop", convert_way<radix_chop>, true, true);
     register_sized("convert/mpn_get_str", convert_gmp, true, false);
     register_sized("text/DUMPPI", dumppi_ruva, true, false);
 
@@ -459,6 +510,8 @@ int main(int argc, char** argv) {
     PSP = platform.psp_segment();
     SHRINKMEM();
     register_rows();
+    benchmark::AddCustomContext("series_kernel",
+                                fast::series_on_vector_units() ? "vector" : "scalar");
     benchmark::AddCustomContext("tsc_ghz", std::to_string(tsc_ghz()));
     benchmark::AddCustomContext("processors", std::to_string(processors()));
     benchmark::AddCustomContext("primitive_words", std::to_string(G));

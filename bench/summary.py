@@ -11,6 +11,7 @@ also their table, written as Markdown too.
 """
 import csv
 import json
+import math
 import statistics
 import sys
 
@@ -18,8 +19,14 @@ SIZED = ["series/CALCPI", "series/gmp_mpn", "convert/CONVERTPI", "convert/mpn_ge
          "text/DUMPPI", "text/digits_only"]
 PRIMITIVES = ["DIVGOOGOL", "MULGOOGOL", "ADDGOOGOL"]
 # The peer of each of the program's rows: the same work done by GMP.
-PEERS = {"series/CALCPI": "series/gmp_mpn", "convert/CONVERTPI": "convert/mpn_get_str",
+PEERS = {"series/CALCPI": "series/gmp_mpn", "series/CALCPI/scalar": "series/gmp_mpn", "convert/CONVERTPI": "convert/mpn_get_str",
          "DIVGOOGOL": "mpn_divrem_1", "MULGOOGOL": "mpn_mul_1", "ADDGOOGOL": "mpn_add_n"}
+# The series with the scalar kernel, where the default one is the vector kernel.
+KERNEL_ROWS = ["series/CALCPI/scalar"]
+# The scale beside GMP's power, and the two conversions that CONVERTPI chooses from.
+PART_ROWS = ["scale/build_scale", "scale/mpz_ui_pow_ui", "convert/fast_chop", "convert/radix_chop"]
+PEERS.update({"scale/build_scale": "scale/mpz_ui_pow_ui", "convert/fast_chop": "convert/mpn_get_str",
+              "convert/radix_chop": "convert/mpn_get_str"})
 PER_WORD = PRIMITIVES + [PEERS[p] for p in PRIMITIVES]
 NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -119,6 +126,69 @@ def print_threads(rows, processors):
                   f" {ratio(c1, c):>10} {ratio(c, m):>13}")
 
 
+def limb_pairs(n):
+    """Limbs of the powers the series divide, over all their pairs, at n decimals: the power of
+    pair k has about log2(c 10^(n+1) / x^(4k+3)) bits, which falls to 0 at the last pair."""
+    total = 0.0
+    for c, x in ((48, 18), (32, 57), (20, 239)):
+        top = (n + 1) * math.log2(10) + math.log2(c) - 3 * math.log2(x)
+        pairs = int(top / (4 * math.log2(x))) + 1
+        total += pairs * top / 2 / 64
+    return total
+
+
+def print_kernels(rows, context):
+    """The series by each kernel: at every size on one thread, and by threads at the largest."""
+    if not any(family in KERNEL_ROWS for family, _, _ in rows):
+        return
+    tsc = float(context.get("tsc_ghz", 0))
+    default = context.get("series_kernel", "default")
+    print(f"\nThe series by kernel ({default}: the program's default), one thread; TSC ticks per"
+          " limb of the power and pair:")
+    print(f" decimals | {default + ' ms':>10}   /GMP  TSC/limb.pair | {'scalar ms':>10}   /GMP"
+          "  TSC/limb.pair | scalar/" + default)
+    for d in sorted({size for family, size, _ in rows if family in KERNEL_ROWS}):
+        g = median_of(rows, "series/gmp_mpn", d)
+        cells = []
+        for family in ("series/CALCPI", "series/CALCPI/scalar"):
+            t = median_of(rows, family, d)
+            per = "-" if t is None or not tsc else f"{t * tsc / limb_pairs(d):.2f}"
+            cells.append(f"{ms(t):>10} {ratio(t, g):>6} {per:>14}")
+        v, s = median_of(rows, "series/CALCPI", d), median_of(rows, "series/CALCPI/scalar", d)
+        print(f"{d:9} | {cells[0]} | {cells[1]} | {ratio(s, v):>6}")
+    for d in sorted({size for family, size, t in rows if family in KERNEL_ROWS and t > 1}):
+        g = median_of(rows, "series/gmp_mpn", d)
+        print(f"\nAt {d} decimals, kernel by threads: ms, and the ratio to the GMP peer on one"
+              " thread")
+        print(f"  threads | {default + ' ms':>10}   /GMP | {'scalar ms':>10}   /GMP")
+        for t in sorted({t for family, size, t in rows if family in KERNEL_ROWS and size == d}):
+            v = median_of(rows, "series/CALCPI", d, t)
+            s = median_of(rows, "series/CALCPI/scalar", d, t)
+            print(f"  {t:7} | {ms(v):>10} {ratio(v, g):>6} | {ms(s):>10} {ratio(s, g):>6}")
+
+
+def print_parts(rows):
+    """The scale beside GMP's power of ten, and the conversion's two ways beside each other and
+    beside mpn_get_str (one thread), by size and threads."""
+    scales = sorted({size for family, size, _ in rows if family == "scale/build_scale"})
+    if scales:
+        print("\nThe scale 10^(n+1): build_scale ms, mpz_ui_pow_ui ms, ratio")
+        for d in scales:
+            a, b = median_of(rows, "scale/build_scale", d), median_of(rows, "scale/mpz_ui_pow_ui", d)
+            print(f"{d:9} | {ms(a):>9} {ms(b):>9} {ratio(a, b):>6}")
+    keys = sorted({(size, t) for family, size, t in rows if family.startswith("convert/")
+                   and family in PART_ROWS})
+    if keys:
+        print("\nThe conversion's two ways: division sweeps (fast_chop) and by halves (radix_chop),"
+              " ms; halves / sweeps; halves / mpn_get_str (one thread)")
+        print(" decimals  threads |  sweeps ms  halves ms  ratio | /mpn_get_str")
+        for d, t in keys:
+            a = median_of(rows, "convert/fast_chop", d, t)
+            b = median_of(rows, "convert/radix_chop", d, t)
+            m = median_of(rows, "convert/mpn_get_str", d)
+            print(f"{d:9} {t:8} | {ms(a):>10} {ms(b):>10} {ratio(b, a):>6} | {ratio(b, m):>12}")
+
+
 def print_primitives(rows, words, tsc):
     operands = sorted((family, size) for family, size, _ in rows if family in PRIMITIVES)
     if not operands:
@@ -151,6 +221,8 @@ def print_table(rows, context):
         print("RUVA_BENCH_PEER_FAULT is set: the GMP peer's series is wrong on purpose.")
     print_sizes(rows)
     print_threads(rows, context.get("processors", "?"))
+    print_kernels(rows, context)
+    print_parts(rows)
     print_primitives(rows, int(context["primitive_words"]), tsc)
     refused = [(key, row["error"]) for key, row in sorted(rows.items()) if row["error"]]
     for (family, size, threads), error in refused:
@@ -219,10 +291,17 @@ def goal_table(tables):
 
 def print_whole_processes(rows, markdown, files):
     """One table for each size, over every file (round) that ran it, and the goal table."""
-    by_size = {}
-    for path in files:
+    # whole-N-R-part.json: the parts of one size's round R, ruva's and each peer's.
+    rounds = {}
+    for path in sorted(files):
         with open(path) as f:
             results = json.load(f)["results"]
+        key = "-".join(path.rsplit("/", 1)[-1].split("-")[1:3])
+        rounds.setdefault(key, []).extend(results)
+    by_size = {}
+    for results in rounds.values():
+        # ruva's rows first, then the peers'.
+        results.sort(key=lambda r: not r["command"].startswith(("ruva", "RUVA")))
         by_size.setdefault(size_of(results[0]["command"]), []).append(results)
     parts = ["\n".join(goal_table(by_size))]
     parts += ["\n".join(whole_process_table(rows, r)[1]) for _, r in sorted(by_size.items())]
@@ -240,6 +319,10 @@ def csv_order(key):
     family, size, threads = key
     if family in SIZED:
         return (0, size, SIZED.index(family), threads)
+    if family in KERNEL_ROWS:
+        return (0, size, len(SIZED) + KERNEL_ROWS.index(family), threads)
+    if family in PART_ROWS:
+        return (0, size, len(SIZED) + len(KERNEL_ROWS) + PART_ROWS.index(family), threads)
     ruva = next(p for p in PRIMITIVES if family in (p, PEERS[p]))
     return (1, PRIMITIVES.index(ruva), size, family != ruva)
 

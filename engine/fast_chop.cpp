@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // 10^27 = 2^26 * (2 * 5^27) and 2^63 <= 2 * 5^27 < 2^64, so a division by 10^27 is a shift by
@@ -19,8 +20,8 @@
 // last one writing in place.
 //
 // Sweep w + 1 takes the quotient that sweep w leaves, top limb first, as soon as sweep w has
-// written it: the sweeps run down the value one behind the other, CHOP_SWEEPS_PER_TASK of them
-// to a task, as the series' sweeps do (fast_series.cpp). Each sweep gives the twelve chunks
+// written it: the sweeps run down the value one behind the other, a few of them to a task, in
+// the wavefront that the series' sweeps run in too (team.h). Each sweep gives the twelve chunks
 // 12w to 12w + 11 from the bottom; they are placed once the last sweep is through, when the
 // top one is known.
 
@@ -38,9 +39,6 @@ constexpr int CHUNKS_PER_SWEEP = 3 * CHOP_STAGES;
 // one division on the divider, so a divider chain would hold the sweep back.
 constexpr bool STAGES_ON_DIVIDER = false;
 
-constexpr uint32_t CHOP_SWEEPS_PER_TASK = 8;
-constexpr ptrdiff_t BLOCK_LIMBS = 64;
-
 constexpr Reciprocal DIVISOR = make_reciprocal(TWICE_FIVE_27);
 
 // A sweep under way. Step i takes limb i of the value into stage 0, and limb i + j of each
@@ -50,7 +48,9 @@ constexpr Reciprocal DIVISOR = make_reciprocal(TWICE_FIVE_27);
 struct ChopSweep {
     explicit ChopSweep(size_t n) : next(static_cast<ptrdiff_t>(n) - 1) {}
 
-    // The limbs of its quotient that are final: from this one up.
+    // The wavefront's view (team.h): the limb of the value it reads next, how far the quotient
+    // it leaves is final, and whether it is through.
+    uint32_t needs() const { return static_cast<uint32_t>(std::max<ptrdiff_t>(next, 0)); }
     uint32_t ready() const { return static_cast<uint32_t>(next + CHOP_STAGES); }
     bool finished() const { return next < 1 - CHOP_STAGES; }
 
@@ -60,8 +60,6 @@ struct ChopSweep {
     ptrdiff_t next;
 };
 
-// Takes the sweep through its steps down to `stop`, none below `input`, the lowest limb of the
-// value it reads that is final (a step below 0 reads none). Gives whether it did anything.
 // Stage j of step i of a sweep: takes limb i + j of its input, shifted, into its division.
 inline void stage_step(ChopSweep& s, uint64_t* value, int j, ptrdiff_t i) {
     const uint64_t w = j == 0 ? value[i] : s.in[j];
@@ -75,19 +73,20 @@ inline void stage_step(ChopSweep& s, uint64_t* value, int j, ptrdiff_t i) {
     }
 }
 
-bool advance(ChopSweep& live, uint64_t* value, uint32_t input, ptrdiff_t stop) {
+// Takes the sweep through its steps, reading no limb of the value below `input`, the lowest that
+// is final, nor below `stop`; step i reads limb i, the steps below 0 none, and they are taken
+// once both are 0. Gives whether it did anything.
+bool advance(ChopSweep& live, uint64_t* value, uint32_t input, uint32_t stop) {
     ChopSweep s = live;
-    // Step i reads limb i of the input; the steps below 0 read none. NOTHING_READY stays above
-    // every limb where ptrdiff_t is 32 bits wide.
-    const auto final_from = static_cast<ptrdiff_t>(std::min<uintmax_t>(input, PTRDIFF_MAX));
-    stop = std::max(stop, final_from > 0 ? final_from : 1 - CHOP_STAGES);
-    const bool steps = s.next >= stop;
+    const auto lowest = static_cast<ptrdiff_t>(std::max(input, stop));
+    const ptrdiff_t last = lowest > 0 ? lowest : 1 - CHOP_STAGES;
+    const bool steps = s.next >= last;
     // Every stage has a limb to take down to step 0, and only the stages above below it.
-    for (; s.next >= std::max<ptrdiff_t>(stop, 0); --s.next) {
+    for (; s.next >= std::max<ptrdiff_t>(last, 0); --s.next) {
 #pragma GCC unroll 8
         for (int j = CHOP_STAGES; j-- > 0;) stage_step(s, value, j, s.next);
     }
-    for (; s.next >= stop; --s.next) {
+    for (; s.next >= last; --s.next) {
         for (int j = CHOP_STAGES; j-- > static_cast<int>(-s.next);) stage_step(s, value, j, s.next);
     }
     live = s;
@@ -129,38 +128,27 @@ struct QuotientSizes {
 struct ChopJob {
     size_t bits;
     uint32_t sweeps;
+    team::Wavefront wavefront;
 };
 
 ChopJob chop_job;
 
 void run_task(void*, uint32_t index, void*) {
     const QuotientSizes sizes(chop_job.bits);
-    const uint32_t first_sweep = index * CHOP_SWEEPS_PER_TASK;
-    const uint32_t count = std::min(CHOP_SWEEPS_PER_TASK, chop_job.sweeps - first_sweep);
-    alignas(64) unsigned char room[CHOP_SWEEPS_PER_TASK * sizeof(ChopSweep)];
+    const uint32_t per_task = chop_job.wavefront.sweeps_per_task;
+    const uint32_t first_sweep = index * per_task;
+    const uint32_t count = std::min(per_task, chop_job.sweeps - first_sweep);
+    alignas(64) unsigned char room[MAX_CHOP_SWEEPS_PER_TASK * sizeof(ChopSweep)];
     auto* sweeps = reinterpret_cast<ChopSweep*>(room);
     for (uint32_t i = 0; i < count; ++i)
         new (&sweeps[i]) ChopSweep(sizes.limbs_at(first_sweep + i));
     uint64_t* value = working_memory.value;
     team::Progress* before = index == 0 ? nullptr : &working_memory.progress[index - 1];
-    team::Progress& mine = working_memory.progress[index];
-    uint32_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
-    ChopSweep& last = sweeps[count - 1];
-    while (!last.finished()) {
-        ChopSweep& first = sweeps[0];
-        bool moved = advance(first, value, input, first.next - BLOCK_LIMBS + 1);
-        for (uint32_t i = 1; i < count; ++i) {
-            moved |= advance(sweeps[i], value, sweeps[i - 1].ready(), 1 - CHOP_STAGES);
-        }
-        team::publish(mine, last.ready());
-        if (before == nullptr) continue;
-        if (moved) {
-            input = before->ready.load(std::memory_order_acquire);
-        } else {
-            input = team::wait_until(*before,
-                                     static_cast<uint32_t>(std::max<ptrdiff_t>(first.next, 0)));
-        }
-    }
+    team::follow(sweeps, count, before, working_memory.progress[index],
+                 chop_job.wavefront.block_limbs,
+                 [value](ChopSweep& s, uint32_t input, uint32_t stop) {
+                     return advance(s, value, input, stop);
+                 });
     for (uint32_t i = 0; i < count; ++i) {
         store_chunks(sweeps[i], working_memory.chunks + CHUNKS_PER_SWEEP * (first_sweep + i));
     }
@@ -171,14 +159,17 @@ void run_task(void*, uint32_t index, void*) {
 void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
     assert(n >= 1);
     ChopSweep s(n);
-    advance(s, value, 0, 1 - CHOP_STAGES);
+    advance(s, value, 0, 0);
     remainders_of(s, remainders);
 }
 
 }  // namespace fast
 
-uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
+                   team::Wavefront wavefront) {
     using namespace fast;
+    assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_CHOP_SWEEPS_PER_TASK);
+    assert(wavefront.block_limbs >= 1);
     const uint16_t g = GOOGOLLEN;
     uint64_t* limbs = working_memory.value;
     const size_t whole = limbs_for(n);
@@ -191,11 +182,14 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     assert(2 * used + 2 >= n);
     const size_t bits =
         used == 0 ? 0 : 64 * used - static_cast<size_t>(__builtin_clzll(limbs[used - 1]));
-    chop_job = {bits, QuotientSizes(bits).sweeps()};
-    const uint32_t tasks = (chop_job.sweeps + CHOP_SWEEPS_PER_TASK - 1) / CHOP_SWEEPS_PER_TASK;
+    chop_job = {bits, QuotientSizes(bits).sweeps(), wavefront};
+    const uint32_t per_task = wavefront.sweeps_per_task;
+    const uint32_t tasks = (chop_job.sweeps + per_task - 1) / per_task;
     assert(tasks <= MAX_TASKS && size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps <= MAX_CHOP_CHUNKS);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr});
+    // Nine decimals a chunk.
+    team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr,
+               threads_for(9u * count, CONVERSION_DECIMALS_PER_THREAD)});
     // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
     size_t top = size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps;
     while (top > 1 && working_memory.chunks[top - 1] == 0) --top;

@@ -8,12 +8,23 @@
 
 #include "engine/googol.h"
 #include "engine/limbs.h"
+#include "engine/team.h"
+
+namespace fast {
+
+// How the sweeps are shared out among the threads, as in the series (fast_series.h).
+inline constexpr uint32_t MAX_CHOP_SWEEPS_PER_TASK = 16;
+inline constexpr team::Wavefront CHOP_WAVEFRONT{8, 64};
+
+}  // namespace fast
 
 // CHOPGOOGOL's work: value (GOOGOLLEN <= 16384 words, used length n, at most two zero words on
 // top) divided down to zero, its base-10^9 digits stored as chunks from index count - 1
 // downward; gives the index of the top chunk. Same chunks, same top index and the same words
-// left in value (zeros over the used length) as the division loop, for every number of threads.
-uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
+// left in value (zeros over the used length) as the division loop, for every number of threads
+// and every wavefront.
+uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
+                   team::Wavefront wavefront = fast::CHOP_WAVEFRONT);
 
 namespace fast {
 

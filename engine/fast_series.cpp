@@ -9,6 +9,7 @@
 #include "core/runvars.h"
 #include "engine/multiply.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/vector_series.h"
 #include "engine/working_memory.h"
 #include "platform/platform.h"
@@ -39,7 +40,7 @@
 //
 // Sweep w + 1 of a series reads the power that sweep w leaves, top limb first, and may take
 // limb q as soon as sweep w has written it: the sweeps of a series run down the power one
-// behind the other, a wavefront. A task is SWEEPS_PER_TASK successive sweeps of one series,
+// behind the other, a wavefront (team.h). A task is a few successive sweeps of one series,
 // run by one thread a block of limbs at a time, each sweep a limb behind the one before, so
 // that the power and the sum go through the cache once for all of them; after every block the
 // task publishes how far its last sweep's output is final, and the next task of the series,
@@ -56,9 +57,6 @@ namespace {
 // method of the term chains keeps busy, where there is a divider of two limbs by one.
 constexpr bool POWER_CHAIN_ON_DIVIDER = WIDE_DIVIDER;
 constexpr bool TERM_CHAINS_ON_DIVIDER = false;
-
-constexpr uint32_t SWEEPS_PER_TASK = 8;
-constexpr size_t BLOCK_LIMBS = 64;  // how far a task's first sweep goes between publications
 
 // A chain of division steps by one divisor down the limbs of a value.
 template <bool HARDWARE>
@@ -183,8 +181,11 @@ struct Sweep {
         for (int i = 0; i < STAGES; ++i) stage[i] = Stage(divisors.stage[i]);
     }
 
-    // The limbs of the power left behind that are final: from this one up.
-    uint32_t ready() const { return finished ? 0 : static_cast<uint32_t>(next + STAGES - 1); }
+    // The wavefront's view (team.h): the limb of the power it reads next, how far the power
+    // it leaves is final, and whether it is through.
+    uint32_t needs() const { return next > 0 ? static_cast<uint32_t>(next - 1) : 0; }
+    uint32_t ready() const { return done ? 0 : static_cast<uint32_t>(next + STAGES - 1); }
+    bool finished() const { return done; }
 
     // Step q, where stage 0 takes `limb` (0 below the power) and the stages from `lowest` up
     // take theirs; folds column q + STAGES - 1 and gives the limb of the power left there.
@@ -207,7 +208,7 @@ struct Sweep {
     u128 held[STAGES - 1] = {};  // held[i]: column q + 1 + i before step q, without the stages
                                  // that have not yet come to it
     size_t next;
-    bool finished = false;
+    bool done = false;
 };
 
 // Takes the sweep down its power to limb `stop`, no lower than `input`, the lowest limb that is
@@ -215,7 +216,7 @@ struct Sweep {
 // Gives whether it did anything.
 template <bool SUBTRACT>
 bool advance(Sweep& live, uint64_t* sum, size_t top, uint64_t* power, size_t input, size_t stop) {
-    if (live.finished) return false;
+    if (live.done) return false;
     Sweep s = live;  // in registers while it runs, apart from the arrays
     Folder<SUBTRACT> folder{sum, top, sum[s.next + STAGES - 1]};
     stop = std::max(stop, input);
@@ -234,7 +235,7 @@ bool advance(Sweep& live, uint64_t* sum, size_t top, uint64_t* power, size_t inp
         u128 last = 0;
         for (const Stage& st : s.stage) last += st.last_terms();
         fold<SUBTRACT>(sum, 0, last, top);
-        s.finished = true;
+        s.done = true;
     } else {
         sum[s.next + STAGES - 1] = folder.pending;
     }
@@ -324,17 +325,18 @@ struct SeriesJob {
     Task tasks[MAX_TASKS];
     size_t limbs;
     size_t top;  // limbs of every sum
+    team::Wavefront wavefront;
 };
 
 SeriesJob series_job;
 
 // The tasks in the order they are taken: next, always the series that has had the smallest
 // share of its tasks so far.
-uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], Task* tasks) {
+uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], uint32_t per_task, Task* tasks) {
     uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
     int32_t last[SERIES] = {-1, -1, -1};
-    for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + SWEEPS_PER_TASK - 1) / SWEEPS_PER_TASK;
+    for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + per_task - 1) / per_task;
     uint32_t count = 0;
     for (;;) {
         int next = -1;
@@ -345,10 +347,10 @@ uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], Task* tasks) {
             }
         }
         if (next < 0) return count;
-        const uint32_t first = taken[next] * SWEEPS_PER_TASK;
+        const uint32_t first = taken[next] * per_task;
         assert(count < MAX_TASKS);
-        tasks[count] = {static_cast<uint8_t>(next), first,
-                        std::min(SWEEPS_PER_TASK, sweeps[next] - first), last[next]};
+        tasks[count] = {static_cast<uint8_t>(next), first, std::min(per_task, sweeps[next] - first),
+                        last[next]};
         last[next] = static_cast<int32_t>(count++);
         ++taken[next];
     }
@@ -370,31 +372,17 @@ void run_sweeps(uint32_t index, uint64_t* sum) {
     uint64_t* power = working_memory.power[t.series];
     if (t.first_sweep == 0) set_up(power, series, series_job.limbs);
     const PowerSizes sizes(series, series_job.limbs);
-    alignas(64) unsigned char room[SWEEPS_PER_TASK * sizeof(Sweep)];
+    alignas(64) unsigned char room[MAX_SWEEPS_PER_TASK * sizeof(Sweep)];
     auto* sweeps = reinterpret_cast<Sweep*>(room);
     for (uint32_t i = 0; i < t.sweeps; ++i) {
         const uint32_t w = t.first_sweep + i;
         new (&sweeps[i]) Sweep(sweep_divisors(SWEEP_PAIRS * w, series.x), sizes.limbs_at(w));
     }
-    Sweep& last = sweeps[t.sweeps - 1];
     team::Progress* before = t.before < 0 ? nullptr : &working_memory.progress[t.before];
-    team::Progress& mine = working_memory.progress[index];
-    uint32_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
-    while (!last.finished) {
-        Sweep& first = sweeps[0];
-        const size_t block_end = first.next > BLOCK_LIMBS ? first.next - BLOCK_LIMBS : 0;
-        bool moved = advance<SUBTRACT>(first, sum, top, power, input, block_end);
-        for (uint32_t i = 1; i < t.sweeps; ++i) {
-            moved |= advance<SUBTRACT>(sweeps[i], sum, top, power, sweeps[i - 1].ready(), 0);
-        }
-        team::publish(mine, last.ready());
-        if (before == nullptr) continue;
-        if (moved) {
-            input = before->ready.load(std::memory_order_acquire);
-        } else {
-            input = team::wait_until(*before, first.next == 0 ? 0 : uint32_t(first.next - 1));
-        }
-    }
+    team::follow(sweeps, t.sweeps, before, working_memory.progress[index],
+                 series_job.wavefront.block_limbs, [&](Sweep& s, uint32_t input, uint32_t stop) {
+                     return advance<SUBTRACT>(s, sum, top, power, input, stop);
+                 });
 }
 
 void clear_sum(void*, void* memory) { std::memset(memory, 0, series_job.top * sizeof(uint64_t)); }
@@ -421,15 +409,18 @@ void add_sum(void*, void* memory) {
 }
 
 // The three series into working_memory.sum by the sweeps above.
-void scalar_series(size_t limbs) {
+void scalar_series(size_t limbs, team::Wavefront wavefront) {
+    assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_SWEEPS_PER_TASK);
+    assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
     series_job.limbs = limbs;
     series_job.top = limbs + LIMB_PAD;
-    const uint32_t tasks = plan_tasks(sweeps, series_job.tasks);
+    series_job.wavefront = wavefront;
+    const uint32_t tasks = plan_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum});
+               working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
 }
 
 using SeriesKernel = void (*)(size_t limbs);
@@ -443,7 +434,20 @@ SeriesKernel series_kernel() {
         return vector_series;
     }
 #endif
-    return scalar_series;
+    return [](size_t limbs) { scalar_series(limbs, SERIES_WAVEFRONT); };
+}
+
+// The scale into scale, then the series by `kernel` into sum.
+template <class Kernel>
+void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
+    const uint16_t g = GOOGOLLEN;
+    const size_t limbs = limbs_for(g);
+    assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
+    build_scale(working_memory.scale, limbs);
+    limbs_to_words(scale, working_memory.scale, g);
+    platform::stage_done("scale");
+    kernel(limbs);
+    limbs_to_words(sum, working_memory.sum, g);
 }
 
 }  // namespace
@@ -475,19 +479,11 @@ void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
     }
 }
 
-// The power of five by squares (multiply.h), then one shift.
 void build_scale(uint64_t* s, size_t limbs) {
     std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    uint64_t* other = working_memory.scratch;
-    assert(five_power_limbs(DIGITS + 1) + 2 <= std::min(limbs + LIMB_PAD, PADDED_LIMBS));
-    const size_t n = five_power(s, DIGITS + 1, other, other + PADDED_LIMBS);
-    const size_t whole = (DIGITS + 1) / 64;
-    const unsigned part = (DIGITS + 1) % 64;
-    for (size_t i = n + 1; i-- > 0;) {
-        const uint64_t below = i > 0 ? s[i - 1] : 0;
-        s[i + whole] = part == 0 ? s[i] : (s[i] << part) | (below >> (64 - part));
-    }
-    std::memset(s, 0, whole * sizeof(uint64_t));
+    assert(ten_power_limbs(DIGITS + 1) <= limbs + LIMB_PAD &&
+           ten_power_scratch(DIGITS + 1) <= SCRATCH_LIMBS);
+    ten_power(s, DIGITS + 1, working_memory.scratch);
 }
 
 uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
@@ -499,13 +495,10 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 }  // namespace fast
 
 void fast_series(GOOGOL sum, GOOGOL scale) {
-    using namespace fast;
-    const uint16_t g = GOOGOLLEN;
-    const size_t limbs = limbs_for(g);
-    assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
-    build_scale(working_memory.scale, limbs);
-    limbs_to_words(scale, working_memory.scale, g);
-    platform::stage_done("scale");
-    series_kernel()(limbs);
-    limbs_to_words(sum, working_memory.sum, g);
+    fast::series_by(sum, scale, [](size_t limbs) { fast::series_kernel()(limbs); });
+}
+
+void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
+    fast::series_by(sum, scale,
+                    [wavefront](size_t limbs) { fast::scalar_series(limbs, wavefront); });
 }

@@ -8,11 +8,25 @@
 
 #include "engine/googol.h"
 #include "engine/limbs.h"
+#include "engine/team.h"
+
+namespace fast {
+
+// How the sweeps are shared out among the threads: the sweeps of a task (at most
+// MAX_SWEEPS_PER_TASK, so that a task keeps them on its stack) and the limbs its first sweep
+// takes between publications. Any values give the same sum.
+inline constexpr uint32_t MAX_SWEEPS_PER_TASK = 16;
+inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
+
+}  // namespace fast
 
 // The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
 // GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the three ARCTANs leave in
-// the sum and scale buffers, for every number of threads.
+// the sum and scale buffers, for every number of threads. The kernel is the vector one where
+// series_on_vector_units(), the scalar sweeps in SERIES_WAVEFRONT elsewhere.
 void fast_series(GOOGOL sum, GOOGOL scale);
+// The same by the scalar sweeps in the wavefront given: the same words, for every wavefront.
+void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
 
 namespace fast {
 

@@ -86,10 +86,14 @@ struct LaneStep {
 //     and the second correction undoes this one;
 //   - second: if r >= dn, q = q + 1 and r = r - dn. This one is rare.
 // The proof gives 0 <= r < dn and q the quotient after both. The vector units hold every value
-// in a 64-bit lane: v u1 + u0 is below 2^104 + 2^52, its high digit comes from the high
-// multiply-add, its low from the low one, whose sum with u0 is below 2^53 and gives the carry
-// by a shift; q may pass B (or wrap below 0) there, which the multiply-adds, reading the low 52
-// bits of their operands, ignore; only the quotient digit that leaves the step is masked.
+// in a 64-bit lane and multiply the low 52 bits of two lanes, adding the low or the high digit
+// of the product to a third. The shift is such a product, u 2^shift: its high digit added to rn
+// is u1, its low digit added to B is u0 + B. v u1 + u0 + B is below 2^104 + 2^53: its high
+// digit comes from a high multiply-add onto u1, its low one from a low multiply-add onto u0 + B,
+// whose bits from 52 up are the carry plus the 1 of the estimate. u0 - q dn mod B is the low
+// digit of u0 + B + q (B - dn). q may pass B (or wrap below 0) on the way, which the
+// multiply-adds, reading the low 52 bits of their operands, ignore; a quotient digit is masked
+// only where it is stored.
 constexpr LaneStep lane_step(uint64_t& rn, uint64_t u, const LaneDivisor& d) {
     assert(rn < d.dn && rn % (uint64_t{1} << d.shift) == 0 && u < DIGIT_BASE);
     const uint64_t u1 = rn | (u >> (DIGIT_BITS - d.shift));

@@ -82,41 +82,52 @@ int compare(const uint64_t* a, const uint64_t* b, size_t n) {
 
 namespace {
 
-void multiply_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn) {
-    r[an] = mul_1(r, a, an, b[0]);
-    for (size_t i = 1; i < bn; ++i) r[an + i] = addmul_1(r + i, a, an, b[i]);
-}
+// A column of the product at a time (Comba's order): the products a_i b_j with i + j = k are
+// added into a sum of three limbs that stays in registers, its low limb is limb k of the
+// product and the rest goes on to the next column.
+struct Column {
+    u128 sum = 0;
+    uint64_t top = 0;
 
-// The products a_i a_j (i < j) once, doubled, then the squares a_i^2 added on the diagonal.
-void square_schoolbook(uint64_t* r, const uint64_t* a, size_t n) {
-    if (n == 1) {
-        const u128 p = u128{a[0]} * a[0];
-        r[0] = static_cast<uint64_t>(p);
-        r[1] = static_cast<uint64_t>(p >> 64);
+    void add(u128 p) {
+        sum += p;
+        top += sum < p;
+    }
+    uint64_t next() {
+        const auto low = static_cast<uint64_t>(sum);
+        sum = (sum >> 64) | (u128{top} << 64);
+        top = 0;
+        return low;
+    }
+};
+
+void multiply_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn) {
+    if (bn == 1) {
+        r[an] = mul_1(r, a, an, b[0]);
         return;
     }
-    r[0] = 0;
-    r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
-    for (size_t i = 1; i + 1 < n; ++i)
-        r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    r[2 * n - 1] = 0;
-    uint64_t top = 0;
-    for (size_t i = 0; i < 2 * n; ++i) {
-        const uint64_t x = r[i];
-        r[i] = (x << 1) | top;
-        top = x >> 63;
+    Column c;
+    for (size_t k = 0; k + 1 < an + bn; ++k) {
+        const size_t last = std::min(k, an - 1);
+        for (size_t i = k >= bn ? k - bn + 1 : 0; i <= last; ++i) c.add(u128{a[i]} * b[k - i]);
+        r[k] = c.next();
     }
-    uint64_t carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const u128 p = u128{a[i]} * a[i];
-        const u128 low = u128{r[2 * i]} + static_cast<uint64_t>(p) + carry;
-        r[2 * i] = static_cast<uint64_t>(low);
-        const u128 high =
-            u128{r[2 * i + 1]} + static_cast<uint64_t>(p >> 64) + static_cast<uint64_t>(low >> 64);
-        r[2 * i + 1] = static_cast<uint64_t>(high);
-        carry = static_cast<uint64_t>(high >> 64);
+    r[an + bn - 1] = c.next();
+}
+
+// Each column's products a_i a_j (i < j) once, doubled, and the square a_(k/2)^2.
+void square_schoolbook(uint64_t* r, const uint64_t* a, size_t n) {
+    Column c;
+    for (size_t k = 0; k + 1 < 2 * n; ++k) {
+        Column twice;
+        for (size_t i = k >= n ? k - n + 1 : 0; 2 * i < k; ++i) twice.add(u128{a[i]} * a[k - i]);
+        // twice.top < 2^63: a column has fewer than 2^63 products.
+        c.top += (twice.top << 1) + static_cast<uint64_t>(twice.sum >> 127);
+        c.add(twice.sum << 1);
+        if (k % 2 == 0) c.add(u128{a[k / 2]} * a[k / 2]);
+        r[k] = c.next();
     }
-    assert(carry == 0);
+    r[2 * n - 1] = c.next();
 }
 
 // {d, xn} = |{x, xn} - {y, yn}|, xn >= yn; gives whether x < y.
@@ -250,6 +261,19 @@ size_t five_power(uint64_t* r, uint32_t e, uint64_t* other, uint64_t* scratch) {
     }
     assert(x == r && n <= five_power_limbs(e));
     return n;
+}
+
+size_t ten_power(uint64_t* r, uint32_t e, uint64_t* scratch) {
+    const size_t n = five_power(r, e, scratch, scratch + five_power_limbs(e) + 2);
+    const size_t whole = e / 64;
+    const unsigned part = e % 64;
+    r[n] = 0;
+    for (size_t i = n + 1; i-- > 0;) {
+        const uint64_t below = i > 0 ? r[i - 1] : 0;
+        r[i + whole] = part == 0 ? r[i] : (r[i] << part) | (below >> (64 - part));
+    }
+    std::fill(r, r + whole, 0);
+    return trimmed(r, n + whole + 1);
 }
 
 }  // namespace fast

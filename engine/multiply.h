@@ -47,4 +47,12 @@ constexpr size_t five_power_limbs(uint32_t e) { return (size_t{e} * 2322 / 1000)
 // top. r and other each hold five_power_limbs(e) + 2 limbs; scratch multiply_scratch of that.
 size_t five_power(uint64_t* r, uint32_t e, uint64_t* other, uint64_t* scratch);
 
+// {r, n} = 10^e = 5^e 2^e; gives n. r holds ten_power_limbs(e) limbs, scratch
+// ten_power_scratch(e).
+constexpr size_t ten_power_limbs(uint32_t e) { return five_power_limbs(e) + e / 64 + 3; }
+constexpr size_t ten_power_scratch(uint32_t e) {
+    return five_power_limbs(e) + 2 + multiply_scratch(five_power_limbs(e) + 2);
+}
+size_t ten_power(uint64_t* r, uint32_t e, uint64_t* scratch);
+
 }  // namespace fast

@@ -18,6 +18,13 @@ inline void relax() {
 #endif
 }
 
+DelayHook delay_hook = nullptr;
+
+inline void delay(Point point) {
+    if (delay_hook != nullptr) [[unlikely]]
+        delay_hook(point);
+}
+
 struct Shared {
     const Job* job;
     std::atomic<uint32_t> next_task{0};
@@ -45,39 +52,56 @@ void worker(void* member) {
 
 }  // namespace
 
-void reset(Progress& p) {
-    p.ready.store(NOTHING_READY, std::memory_order_relaxed);
-    p.waiting.store(0, std::memory_order_relaxed);
-}
+void reset(Progress& p) { p.word.store(NOTHING_READY, std::memory_order_relaxed); }
 
 void publish(Progress& p, uint32_t ready) {
-    p.ready.store(ready, std::memory_order_seq_cst);
-    if (p.waiting.load(std::memory_order_seq_cst) != 0) p.ready.notify_all();
+    delay(Point::publish);
+    const uint32_t was = p.word.exchange(ready, std::memory_order_release);
+    if ((was & ASLEEP) != 0) {
+        delay(Point::wake);
+        p.word.notify_all();
+    }
+}
+
+uint32_t current(const Progress& p) {
+    delay(Point::look);
+    return p.word.load(std::memory_order_acquire) & ~ASLEEP;
 }
 
 uint32_t wait_until(Progress& p, uint32_t needed) {
+    delay(Point::wait);
     for (int spin = 0; spin < SPINS; ++spin) {
-        const uint32_t ready = p.ready.load(std::memory_order_acquire);
+        const uint32_t ready = p.word.load(std::memory_order_acquire) & ~ASLEEP;
         if (ready <= needed) return ready;
         relax();
     }
+    delay(Point::look);
+    uint32_t word = p.word.load(std::memory_order_acquire);
     for (;;) {
-        p.waiting.store(1, std::memory_order_seq_cst);
-        const uint32_t ready = p.ready.load(std::memory_order_seq_cst);
-        if (ready <= needed) {
-            p.waiting.store(0, std::memory_order_relaxed);
-            return ready;
+        if ((word & ~ASLEEP) <= needed) return word & ~ASLEEP;
+        if ((word & ASLEEP) == 0) {
+            delay(Point::mark);
+            // On failure, word becomes the value that came in between: look at it again.
+            if (!p.word.compare_exchange_strong(word, word | ASLEEP, std::memory_order_acquire)) {
+                continue;
+            }
+            word |= ASLEEP;
         }
-        p.ready.wait(ready, std::memory_order_acquire);
+        delay(Point::sleep);
+        p.word.wait(word, std::memory_order_acquire);
+        delay(Point::woken);
+        word = p.word.load(std::memory_order_acquire);
     }
 }
+
+void set_delay_hook(DelayHook hook) { delay_hook = hook; }
 
 void run(const Job& job) {
     platform::Platform& dos = platform::current();
     Shared shared{&job};
     static std::array<Member, platform::MAX_THREADS> members;
     // A thread with no task would only be started and joined.
-    const unsigned useful = std::max<uint32_t>(job.tasks, 1);
+    const unsigned useful = std::clamp<uint32_t>(job.tasks, 1, std::max<uint32_t>(job.threads, 1));
     const unsigned wanted = std::min(dos.thread_count(useful), useful);
     unsigned workers = 0;
     for (; workers + 1 < wanted; ++workers) {

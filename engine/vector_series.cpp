@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "core/runvars.h"
 #include "engine/limbs.h"
 #include "engine/team.h"
+#include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
 
 // How the vector units compute the terms.
@@ -51,8 +53,10 @@
 // end: the same exact sum whatever the threads and the order.
 //
 // The passes of a series follow one another down the power as the scalar sweeps do: a task is
-// one pass, run a block of steps at a time, and publishes after each block how far its output
-// is final; the next pass of the series, on another thread, follows it.
+// PASSES_PER_TASK successive passes, each a batch or more behind the one before, so that the
+// power and the sum go through the cache once for all of them; it runs a block of steps at a
+// time and publishes after each block how far its last pass's output is final; the next task
+// of the series, on another thread, follows it.
 
 namespace fast {
 
@@ -62,19 +66,32 @@ namespace {
 
 constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one before
 constexpr int PAIRS = LANES * VECTORS;
-constexpr int BATCH = LANES;            // steps between two additions into the sum
-constexpr int BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+constexpr uint32_t PASSES_PER_TASK = 3;      // each a batch behind the one before, in the cache
+constexpr int BATCH = LANES;                 // steps between two additions into the sum
+constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
 // Digits above a power that a pass reads or writes: its top rounded up, the steps of the
 // lanes above the top, a batch of columns and the high column above it.
 constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
 static_assert(DIGIT_BITS * DIGIT_PAD >= 64 * LIMB_PAD, "the digits of a sum reach past its limbs");
 constexpr size_t MAX_DIGITS = digits_for(MAX_LIMBS) + DIGIT_PAD;
 
+// The passes of a series at the largest count: its power has at most 64 MAX_LIMBS bits and
+// loses at least bit_width(x^4) - 1 of them a pair; two more for the rounding up.
+constexpr size_t most_passes(uint64_t x) {
+    return 64 * MAX_LIMBS / (std::bit_width(x * x * x * x) - 1) / PAIRS + 2;
+}
+constexpr size_t most_tasks(uint64_t x) {
+    return (most_passes(x) + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
+}
+static_assert(most_tasks(18) + most_tasks(57) + most_tasks(239) <= MAX_TASKS,
+              "the tasks of PASSES_PER_TASK passes at the largest count fit MAX_TASKS");
+
 // Passes a thread may add into its digits before it carries them: each adds less than
 // PAIRS (2^52 + 2^32) to a digit, which starts below 2^52, and a signed word holds 2^63 - 1.
 constexpr uint64_t CARRY_EVERY =
     (INT64_MAX - DIGIT_BASE) / (PAIRS * (DIGIT_BASE + (uint64_t{1} << 32)));
-static_assert(CARRY_EVERY >= 1, "a pass of PAIRS pairs fits a digit's word");
+static_assert(CARRY_EVERY >= PASSES_PER_TASK, "a task of PAIRS pairs a pass fits a digit's word");
 
 // A thread's share of the sum: the passes since its digits were last carried, then the digits.
 constexpr size_t SUM_HEADER = 8;  // words, so that the digits keep the memory's alignment
@@ -99,44 +116,50 @@ struct VectorDivisor {
     __m512i dn;
     __m512i v;
     __m512i minus;
-    __m512i shift;
-    __m512i back;  // 52 - shift
+    __m512i scale;  // 2^shift
 };
 
 RUVA_VECTOR_UNITS VectorDivisor vector_divisor(const LaneDivisor* d) {
-    alignas(64) uint64_t dn[LANES], v[LANES], minus[LANES], shift[LANES], back[LANES];
+    alignas(64) uint64_t dn[LANES], v[LANES], minus[LANES], scale[LANES];
     for (int i = 0; i < LANES; ++i) {
         dn[i] = d[i].dn;
         v[i] = d[i].v;
         minus[i] = d[i].minus;
-        shift[i] = d[i].shift;
-        back[i] = DIGIT_BITS - d[i].shift;
+        scale[i] = uint64_t{1} << d[i].shift;
     }
     return {_mm512_load_si512(dn), _mm512_load_si512(v), _mm512_load_si512(minus),
-            _mm512_load_si512(shift), _mm512_load_si512(back)};
+            _mm512_load_si512(scale)};
 }
 
-// lane_step in every lane: u below 2^52 in every lane, rn < dn. Gives the quotient digits in
-// the low 52 bits of each lane, the bits above them not cleared.
+// lane_step in every lane, rn < dn, of the digits in the low 52 bits of u (the bits above them
+// are not read). Gives the quotient digits in the low 52 bits of each lane, the bits above them
+// not cleared.
 RUVA_VECTOR_UNITS inline __m512i vector_step(__m512i& rn, __m512i u, const VectorDivisor& d) {
     const __m512i mask = _mm512_set1_epi64(DIGIT_MASK);
     const __m512i base = _mm512_set1_epi64(DIGIT_BASE);
     const __m512i one = _mm512_set1_epi64(1);
-    const __m512i u1 = _mm512_or_si512(rn, _mm512_srlv_epi64(u, d.back));
-    // u0 + B: (u << shift) & mask | B, one ternary logic operation (A & B) | C.
-    const __m512i u0 = _mm512_ternarylogic_epi64(_mm512_sllv_epi64(u, d.shift), mask, base, 0xEA);
+    // The shifted dividend from the product u 2^shift: u1 = rn + its high digit, and u0 + B.
+    const __m512i u1 = _mm512_madd52hi_epu64(rn, u, d.scale);
+    const __m512i u0 = _mm512_madd52lo_epu64(base, u, d.scale);
     // v u1 + u0 + B: the low digit, and the carry into the high one plus the 1 of the estimate.
-    const __m512i low = _mm512_madd52lo_epu64(u0, d.v, u1);
-    __m512i q = _mm512_madd52hi_epu64(u1, d.v, u1);
+    const __m512i low = _mm512_madd52lo_epu64(u0, u1, d.v);
+    __m512i q = _mm512_madd52hi_epu64(u1, u1, d.v);
     q = _mm512_add_epi64(q, _mm512_srli_epi64(low, DIGIT_BITS));
-    // u0 - q dn mod B, as u0 + B + q (B - dn).
-    __m512i r = _mm512_and_si512(_mm512_madd52lo_epu64(u0, q, d.minus), mask);
-    const __mmask8 first = _mm512_cmpgt_epu64_mask(r, _mm512_and_si512(low, mask));
+    // u0 - q dn mod B, as u0 + B + q (B - dn): x holds it in its low 52 bits.
+    __m512i x = _mm512_madd52lo_epu64(u0, q, d.minus);
+    // r > q0 read as (x mod B) + (low - q0) > low, the left side one bit select of x and low.
+    const __mmask8 first =
+        _mm512_cmpgt_epu64_mask(_mm512_ternarylogic_epi64(x, low, mask, 0xE4), low);
     q = _mm512_mask_sub_epi64(q, first, q, one);
-    r = _mm512_and_si512(_mm512_mask_add_epi64(r, first, r, d.dn), mask);
+    x = _mm512_mask_add_epi64(x, first, x, d.dn);
+    const __m512i r = _mm512_and_si512(x, mask);
     const __mmask8 second = _mm512_cmpge_epu64_mask(r, d.dn);
-    q = _mm512_mask_add_epi64(q, second, q, one);
-    rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    rn = r;
+    // Rare in every lane: a branch costs less than the two masked operations at every step.
+    if (second != 0) [[unlikely]] {
+        q = _mm512_mask_add_epi64(q, second, q, one);
+        rn = _mm512_mask_sub_epi64(r, second, r, d.dn);
+    }
     return q;
 }
 
@@ -152,7 +175,7 @@ struct Pass {
     VectorDivisor power;
     __m512i term_rn[VECTORS];
     __m512i power_rn[VECTORS];
-    __m512i out[VECTORS];      // the power digits each lane made at the last step
+    __m512i out[VECTORS];      // the power digits each lane made at the last step, low 52 bits
     __m512i low[VECTORS + 1];  // the columns; the last vector gathers a batch of them
     __m512i high[VECTORS + 1];
     uint64_t d[PAIRS];
@@ -160,6 +183,13 @@ struct Pass {
     int64_t n;
     int64_t steps;  // n + PAIRS - 1
     int64_t t = 0;  // steps made
+
+    // The wavefront's view (team.h): the lowest digit of the power that the next batch reads,
+    // how far the power after the pass is final (the last step wrote digit steps - t), and
+    // whether the pass is through.
+    uint32_t needs() const { return static_cast<uint32_t>(std::max<int64_t>(n - t - BATCH, 0)); }
+    uint32_t ready() const { return static_cast<uint32_t>(steps - t); }
+    bool finished() const { return t >= steps; }
 };
 
 RUVA_VECTOR_UNITS void start_pass(Pass& p, uint32_t k, uint32_t x, size_t digits) {
@@ -204,12 +234,12 @@ RUVA_VECTOR_UNITS inline void step(Pass& p, uint64_t digit, uint64_t* power, int
             const auto held = static_cast<__mmask8>((1u << idle) - 1);
             p.term_rn[v] = _mm512_mask_mov_epi64(p.term_rn[v], held, kept);
         }
-        p.out[v] = _mm512_and_si512(vector_step(p.power_rn[v], in[v], p.power), mask);
+        p.out[v] = vector_step(p.power_rn[v], in[v], p.power);
         p.low[v] = _mm512_madd52lo_epu64(p.low[v], a, p.m[v]);
         p.high[v] = _mm512_madd52hi_epu64(p.high[v], a, p.m[v]);
     }
     // The last lane's power digit, lane 7 of the last vector: the high half of its top quarter.
-    const __m128i top = _mm512_extracti32x4_epi32(p.out[VECTORS - 1], 3);
+    const __m128i top = _mm512_extracti32x4_epi32(_mm512_and_si512(p.out[VECTORS - 1], mask), 3);
     _mm_storeh_pd(reinterpret_cast<double*>(&power[p.n + PAIRS - 2 - p.t]), _mm_castsi128_pd(top));
     for (int v = VECTORS; v >= 1; --v) {
         p.low[v] = _mm512_alignr_epi64(p.low[v], p.low[v - 1], 7);
@@ -263,12 +293,12 @@ RUVA_VECTOR_UNITS void finish_pass(const Pass& p, uint64_t* sum) {
     uint64_t last = 0;
     for (int v = 0; v < VECTORS; ++v) {
         alignas(64) uint64_t rn[LANES];
-        alignas(64) uint64_t shift[LANES];
+        alignas(64) uint64_t scale[LANES];
         _mm512_store_si512(rn, p.term_rn[v]);
-        _mm512_store_si512(shift, p.term[v].shift);
+        _mm512_store_si512(scale, p.term[v].scale);
         for (int i = 0; i < LANES; ++i) {
             const int g = LANES * v + i;
-            const u128 rm = u128{rn[i] >> shift[i]} * p.m32[g];
+            const u128 rm = u128{rn[i] / scale[i]} * p.m32[g];
             last += static_cast<uint64_t>(rm / p.d[g]);
         }
     }
@@ -303,7 +333,8 @@ struct PowerSizes {
 
 struct Task {
     uint8_t series;
-    uint32_t pass;
+    uint32_t first_pass;
+    uint32_t passes;
     int32_t before;  // the task of the series before this one, or -1
 };
 
@@ -315,23 +346,27 @@ struct LaneJob {
 };
 LaneJob lane_job;
 
-// The passes in the order they are taken: next, always the series that has had the smallest
-// share of its passes so far.
+// The tasks in the order they are taken: next, always the series that has had the smallest
+// share of its tasks so far.
 uint32_t plan_tasks(const uint32_t (&passes)[SERIES], Task* tasks) {
+    uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
     int32_t last[SERIES] = {-1, -1, -1};
+    for (int s = 0; s < SERIES; ++s) total[s] = (passes[s] + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
     uint32_t count = 0;
     for (;;) {
         int next = -1;
         for (int s = 0; s < SERIES; ++s) {
-            if (taken[s] == passes[s]) continue;
-            if (next < 0 || uint64_t{taken[s]} * passes[next] < uint64_t{taken[next]} * passes[s]) {
+            if (taken[s] == total[s]) continue;
+            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
                 next = s;
             }
         }
         if (next < 0) return count;
         assert(count < MAX_TASKS);
-        tasks[count] = {static_cast<uint8_t>(next), taken[next]++, last[next]};
+        const uint32_t first = taken[next]++ * PASSES_PER_TASK;
+        tasks[count] = {static_cast<uint8_t>(next), first,
+                        std::min(PASSES_PER_TASK, passes[next] - first), last[next]};
         last[next] = static_cast<int32_t>(count++);
     }
 }
@@ -357,30 +392,24 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
     const Task& task = lane_job.tasks[index];
     const Series& series = THE_SERIES[task.series];
     uint64_t* power = lane_memory.power[task.series];
-    if (task.pass == 0) set_up(power, series);
+    if (task.first_pass == 0) set_up(power, series);
     const PowerSizes sizes(series, lane_job.digits);
-    Pass pass;
-    start_pass(pass, PAIRS * task.pass, series.x, sizes.digits_at(task.pass));
-    team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
-    team::Progress& mine = working_memory.progress[index];
-    // The digits of the power read so far are final from `input` up.
-    int64_t input = before == nullptr ? 0 : before->ready.load(std::memory_order_acquire);
-    while (pass.t < pass.steps) {
-        // Step t reads digit n - 1 - t, which must be final: t < n - input.
-        int64_t until = std::min(pass.steps, pass.t + BLOCK_STEPS);
-        if (input > 0) until = std::min(until, pass.n - input);
-        if (until - pass.t >= BATCH) {
-            run_batches<SUBTRACT>(pass, power, sum, pass.t + (until - pass.t) / BATCH * BATCH);
-            // The last step wrote digit steps - t of the power after the pass.
-            team::publish(mine, static_cast<uint32_t>(pass.steps - pass.t));
-            if (before != nullptr) input = before->ready.load(std::memory_order_acquire);
-        } else {
-            // The next batch reads down to digit n - t - BATCH.
-            const int64_t needed = std::max<int64_t>(pass.n - pass.t - BATCH, 0);
-            input = team::wait_until(*before, static_cast<uint32_t>(needed));
-        }
+    Pass passes[PASSES_PER_TASK];
+    for (uint32_t i = 0; i < task.passes; ++i) {
+        const uint32_t w = task.first_pass + i;
+        start_pass(passes[i], PAIRS * w, series.x, sizes.digits_at(w));
     }
-    finish_pass<SUBTRACT>(pass, sum);
+    team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
+    team::follow(passes, task.passes, before, working_memory.progress[index], BLOCK_STEPS,
+                 [power, sum](Pass& p, uint32_t input, uint32_t stop) {
+                     // Step t reads digit n - 1 - t: the steps before n - max(input, stop).
+                     const int64_t lowest = std::max(input, stop);
+                     const int64_t until = lowest > 0 ? std::min(p.steps, p.n - lowest) : p.steps;
+                     if (until - p.t < BATCH) return false;
+                     run_batches<SUBTRACT>(p, power, sum, p.t + (until - p.t) / BATCH * BATCH);
+                     return true;
+                 });
+    for (uint32_t i = 0; i < task.passes; ++i) finish_pass<SUBTRACT>(passes[i], sum);
 }
 
 // Carries the digits of a sum: each below 2^52 after, the carry out of the top dropped.
@@ -400,11 +429,12 @@ void clear_sum(void*, void* memory) {
 RUVA_VECTOR_UNITS void run_task(void*, uint32_t index, void* memory) {
     auto* words = static_cast<uint64_t*>(memory);
     uint64_t* sum = words + SUM_HEADER;
-    if (words[0] == CARRY_EVERY) {
+    const uint32_t passes = lane_job.tasks[index].passes;
+    if (words[0] + passes > CARRY_EVERY) {
         carry_digits(sum, lane_job.sum_digits);
         words[0] = 0;
     }
-    ++words[0];
+    words[0] += passes;
     if (THE_SERIES[lane_job.tasks[index].series].subtract) {
         run_pass<true>(index, sum);
     } else {
@@ -453,7 +483,8 @@ void vector_series(size_t limbs) {
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
     team::run({tasks, nullptr, clear_sum, run_task, add_sum,
-               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum});
+               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum,
+               threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
     add_sum(nullptr, lane_memory.own_sum);
 }
 

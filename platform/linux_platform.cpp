@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -203,31 +202,9 @@ void LinuxPlatform::terminate(uint8_t exit_code) {
 // Like the BIOS counter it is 32 bits wide; it never returns to 0 at midnight.
 uint32_t LinuxPlatform::read_tick_counter() { return timer_.read(); }
 
-namespace {
+bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.start(job, context); }
 
-void* run_worker(void* start) {
-    const auto& w = *static_cast<const LinuxPlatform::WorkerStart*>(start);
-    w.job(w.context);
-    return nullptr;
-}
-
-}  // namespace
-
-bool LinuxPlatform::start_worker(WorkerJob job, void* context) {
-    if (started_ == workers_.size()) return false;
-    // The start stays in its slot until the worker is joined.
-    starts_[started_] = {job, context};
-    if (pthread_create(&workers_[started_], nullptr, run_worker, &starts_[started_]) != 0) {
-        return false;
-    }
-    ++started_;
-    return true;
-}
-
-void LinuxPlatform::join_workers() {
-    for (unsigned i = 0; i < started_; ++i) pthread_join(workers_[i], nullptr);
-    started_ = 0;
-}
+void LinuxPlatform::join_workers() { crew_.join(); }
 
 void* LinuxPlatform::worker_memory(size_t bytes) {
     void* memory = nullptr;

@@ -1,8 +1,6 @@
 // The platform of the real program, on Linux.
 #pragma once
 
-#include <pthread.h>
-
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
+#include "platform/worker_crew.h"
 
 namespace platform {
 
@@ -49,12 +48,6 @@ public:
     void* worker_memory(size_t bytes) override;
     void free_worker_memory(void* memory) override;
 
-    // What a started worker runs.
-    struct WorkerStart {
-        WorkerJob job;
-        void* context;
-    };
-
 private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
     static bool write_all(int fd, const uint8_t* bytes, size_t count);
@@ -72,9 +65,7 @@ private:
     size_t pending_size_ = 0;
     std::array<uint8_t, 1 << 16> pending_;
     unsigned threads_;  // 0 until asked for
-    unsigned started_ = 0;
-    std::array<pthread_t, MAX_THREADS> workers_{};
-    std::array<WorkerStart, MAX_THREADS> starts_{};
+    WorkerCrew crew_;
 };
 
 // The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,

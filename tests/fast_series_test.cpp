@@ -16,6 +16,7 @@
 #include "engine/calcpi.h"
 #include "engine/chop.h"
 #include "engine/fast_chop.h"
+#include "engine/radix.h"
 #include "engine/reference/chop.h"
 #include "engine/reference/series.h"
 #include "engine/working_memory.h"
@@ -79,13 +80,26 @@ struct Converted {
     std::vector<uint32_t> value;
 };
 
-Converted convert(std::vector<uint32_t> value, uint16_t count, uint16_t n, bool fast_way) {
+using Chop = uint16_t (*)(uint16_t, uint16_t, GOOGOL, uint32_t*);
+
+Converted convert(std::vector<uint32_t> value, uint16_t count, uint16_t n, Chop way) {
     Converted c{std::vector<uint32_t>(count, 0xDEADBEEFu), 0, {}};
-    c.top = fast_way ? CHOPGOOGOL(count, n, value.data(), c.chunks.data())
-                     : plain_chop(count, n, value.data(), c.chunks.data());
+    c.top = way(count, n, value.data(), c.chunks.data());
     c.value = std::move(value);
     return c;
 }
+
+// The conversions that must give what the word-by-word one gives: the program's choice, and
+// each of the two it chooses from.
+struct Way {
+    const char* name;
+    Chop chop;
+};
+uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return fast_chop(count, n, value, chunks);
+}
+constexpr Way FAST_WAYS[] = {
+    {"CHOPGOOGOL", CHOPGOOGOL}, {"fast_chop", sweeps_chop}, {"radix_chop", radix_chop}};
 
 // --- the whole series --------------------------------------------------------------------------
 
@@ -103,11 +117,14 @@ TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion
     EXPECT_EQ(from_words(w.scale), power_of(10, digits + 1));
 
     const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
-    const Converted fast_way = convert(w.sum, count, GOOGOLLEN, true);
-    const Converted plain = convert(w.sum, count, GOOGOLLEN, false);
-    EXPECT_EQ(fast_way.top, plain.top);
-    EXPECT_EQ(fast_way.chunks, plain.chunks);
-    EXPECT_EQ(fast_way.value, plain.value);
+    const Converted plain = convert(w.sum, count, GOOGOLLEN, plain_chop);
+    for (const Way& way : FAST_WAYS) {
+        SCOPED_TRACE(way.name);
+        const Converted fast_way = convert(w.sum, count, GOOGOLLEN, way.chop);
+        EXPECT_EQ(fast_way.top, plain.top);
+        EXPECT_EQ(fast_way.chunks, plain.chunks);
+        EXPECT_EQ(fast_way.value, plain.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
@@ -400,11 +417,14 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
         }
         SCOPED_TRACE(::testing::Message() << "G " << g << " n " << n << " zeros " << zeros);
         const auto count = static_cast<uint16_t>(std::min<uint64_t>(2 * uint64_t{n} + 4, 65535));
-        const Converted fast_way = convert(value, count, n, true);
-        const Converted plain = convert(value, count, n, false);
-        ASSERT_EQ(fast_way.top, plain.top);
-        ASSERT_EQ(fast_way.chunks, plain.chunks);
-        ASSERT_EQ(fast_way.value, plain.value);
+        const Converted plain = convert(value, count, n, plain_chop);
+        for (const Way& way : FAST_WAYS) {
+            SCOPED_TRACE(way.name);
+            const Converted fast_way = convert(value, count, n, way.chop);
+            ASSERT_EQ(fast_way.top, plain.top);
+            ASSERT_EQ(fast_way.chunks, plain.chunks);
+            ASSERT_EQ(fast_way.value, plain.value);
+        }
     }
 }
 

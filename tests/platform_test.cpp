@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -442,6 +443,45 @@ TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 64, 0u);
     std::memset(memory, 0, 100000);
     p->free_worker_memory(memory);
+}
+
+// The workers of one job wait for the next: a second job runs on the threads of the first, a
+// larger one on those and new ones, and after each join every job's work is there to read.
+TEST(Threads, TheLinuxPlatformsWorkersServeOneJobAfterAnother) {
+    struct Job {
+        pthread_t thread;
+        uint64_t sum = 0;
+    };
+    auto p = linux_platform();
+    std::vector<pthread_t> first;
+    for (const int workers : {5, 5, 7, 2}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        std::vector<Job> jobs(static_cast<size_t>(workers));
+        for (Job& job : jobs) {
+            ASSERT_TRUE(p->start_worker(
+                [](void* context) {
+                    Job& j = *static_cast<Job*>(context);
+                    j.thread = pthread_self();
+                    for (uint64_t i = 1; i <= 100000; ++i) j.sum += i;
+                },
+                &job));
+        }
+        p->join_workers();
+        std::vector<pthread_t> threads;
+        for (const Job& job : jobs) {
+            EXPECT_EQ(job.sum, 5000050000u);
+            threads.push_back(job.thread);
+        }
+        if (first.empty()) first = threads;
+        for (size_t i = 0; i < threads.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) EXPECT_FALSE(pthread_equal(threads[i], threads[j]));
+        }
+        size_t kept = 0;
+        for (const pthread_t t : threads) {
+            for (const pthread_t f : first) kept += pthread_equal(t, f) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, std::min(threads.size(), first.size()));
+    }
 }
 
 TEST(LinuxPlatform, TheHostPassesTheVersionAndBothProcessorTests) {

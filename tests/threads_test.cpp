@@ -2,10 +2,14 @@
 // and in a file, and the same text again when the platform refuses workers or their memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/threads_by_size.h"
 #include "support/binary.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
@@ -40,8 +44,9 @@ Outputs run_on(unsigned threads, uint32_t digits) {
 
 class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 
-// The sizes: the smallest, the edges of a group and of a line, a chunk, the first pair past
-// k = 16384 of each series (82267, 115076, 155876) and the largest.
+// The sizes: the smallest, the edges of a group and of a line, a chunk, either side of the first
+// thread more for the series (1999, 2000) and for the conversion (5999, 6000) on the real
+// platform, the first pair past k = 16384 of each series (82267, 115076, 155876) and the largest.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -58,8 +63,9 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
-                         ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 4999u,
-                                           82267u, 115076u, 155876u, 157822u),
+                         ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 1999u,
+                                           2000u, 4999u, 5999u, 6000u, 82267u, 115076u, 155876u,
+                                           157822u),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
@@ -124,6 +130,27 @@ TEST(Threads, TheBinaryWritesTheSameFileForEveryRuvaThreads) {
         ::unsetenv("RUVA_THREADS");
         EXPECT_EQ(o.exit_code, 0);
         EXPECT_EQ(dir.read("pi.txt"), expected);
+    }
+}
+
+// The built program with the threads it chooses itself, either side of the sizes where the
+// series and the conversion take a second thread, and where they take every processor there is.
+TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsOwnThreadCount) {
+    const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
+    std::set<uint32_t> sizes;
+    for (const uint32_t per_thread : {SERIES_DECIMALS_PER_THREAD, CONVERSION_DECIMALS_PER_THREAD}) {
+        for (const uint32_t threads : {2u, processors}) {
+            const uint32_t step = std::min(per_thread * threads, 157822u);
+            sizes.insert({step - 1, step});
+        }
+    }
+    ::unsetenv("RUVA_THREADS");
+    for (const uint32_t digits : sizes) {
+        SCOPED_TRACE(testing::Message() << digits << " decimals");
+        e2e::TempDir dir;
+        const e2e::Outcome o = e2e::run(dir.path(), {std::to_string(digits), "pi.txt"});
+        EXPECT_EQ(o.exit_code, 0);
+        EXPECT_EQ(dir.read("pi.txt"), oracle::digit_text(oracle::series_sum(digits)));
     }
 }
 

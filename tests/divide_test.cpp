@@ -1,0 +1,215 @@
+// The divisions of limb arrays against GMP, and the conversion by halves against the
+// word-by-word one, with the values that put the correction steps to work.
+#include "engine/divide.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/runvars.h"
+#include "engine/chop.h"
+#include "engine/multiply.h"
+#include "engine/radix.h"
+#include "engine/reference/chop.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+mpz_class from_limbs(const uint64_t* limbs, size_t n) {
+    mpz_class r;
+    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
+    return r;
+}
+
+std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
+    std::vector<uint64_t> limbs(n, 0);
+    size_t written = 0;
+    mpz_export(limbs.data(), &written, -1, sizeof(uint64_t), 0, 0, v.get_mpz_t());
+    EXPECT_LE(written, n);
+    return limbs;
+}
+
+size_t limbs_of(const mpz_class& v) { return std::max<size_t>(1, mpz_size(v.get_mpz_t())); }
+
+mpz_class ten_to(unsigned long e) {
+    mpz_class r;
+    mpz_ui_pow_ui(r.get_mpz_t(), 10, e);
+    return r;
+}
+
+// Divisors: powers of ten (as the conversion has them), all ones, a single top bit and random;
+// of lengths on both sides of the change to Newton's iteration.
+std::vector<mpz_class> divisors(std::mt19937_64& rng) {
+    std::vector<mpz_class> d = {1, 3, ten_to(9), ten_to(18), ten_to(19), ten_to(27)};
+    for (size_t k : {2, 3, 9, 10, 15, 16, 17, 31, 32, 33, 64, 100, 257, 1000}) {
+        d.push_back(ten_to(static_cast<unsigned long>(k * 64 * 30103 / 100000)));
+        d.push_back((mpz_class(1) << (64 * k)) - 1);
+        d.push_back(mpz_class(1) << (64 * k - 1));
+        std::vector<uint64_t> limbs(k);
+        for (uint64_t& l : limbs) l = rng();
+        d.push_back(from_limbs(limbs.data(), k));
+    }
+    return d;
+}
+
+TEST(DivideSchoolbook, GivesGmpsQuotientAndRemainder) {
+    std::mt19937_64 rng(11);
+    for (const mpz_class& d : divisors(rng)) {
+        const size_t dn = limbs_of(d);
+        for (size_t extra : {0, 1, 2, 7, 40}) {
+            const size_t un = dn + extra;
+            std::vector<uint64_t> u(un);
+            for (uint64_t& l : u) l = rng();
+            if (extra == 2) u = to_limbs((d << 128) - 1, un);  // every quotient limb all ones
+            const mpz_class value = from_limbs(u.data(), un);
+            SCOPED_TRACE(::testing::Message() << dn << " limbs by " << un);
+            const std::vector<uint64_t> dl = to_limbs(d, dn);
+            std::vector<uint64_t> q(un - dn + 1, 0x5A5A5A5A5A5A5A5Au);
+            std::vector<uint64_t> scratch(fast::schoolbook_scratch(un, dn));
+            fast::divide_schoolbook(q.data(), u.data(), un, dl.data(), dn, scratch.data());
+            ASSERT_EQ(from_limbs(q.data(), q.size()), value / d);
+            ASSERT_EQ(from_limbs(u.data(), un), value % d);
+        }
+    }
+}
+
+TEST(Reciprocal, FallsShortOfTheFloorByLessThanTheShortfall) {
+    std::mt19937_64 rng(12);
+    for (const mpz_class& d : divisors(rng)) {
+        const size_t k = limbs_of(d);
+        SCOPED_TRACE(::testing::Message() << k << " limbs");
+        const std::vector<uint64_t> p = to_limbs(d, k);
+        std::vector<uint64_t> x(k + 2, 0x5A5A5A5A5A5A5A5Au);
+        std::vector<uint64_t> scratch(fast::reciprocal_scratch(k));
+        fast::reciprocal(x.data(), p.data(), k, scratch.data());
+        const mpz_class exact = (mpz_class(1) << (128 * k)) / d;
+        const mpz_class got = from_limbs(x.data(), k + 2);
+        ASSERT_LE(got, exact);
+        ASSERT_LT(exact - got, fast::RECIPROCAL_SHORTFALL);
+    }
+}
+
+// Dividends at the ends of the range, where the quotient estimate is furthest off: 0, 1, p - 1,
+// p, p^2 - 1, the largest below B^(2k), all ones below p^2, and random below p^2.
+TEST(DivideBarrett, GivesGmpsQuotientAndRemainder) {
+    std::mt19937_64 rng(13);
+    for (const mpz_class& d : divisors(rng)) {
+        const size_t k = limbs_of(d);
+        const std::vector<uint64_t> p = to_limbs(d, k);
+        std::vector<uint64_t> x(k + 2);
+        std::vector<uint64_t> scratch(
+            std::max(fast::reciprocal_scratch(k), fast::barrett_scratch(k)));
+        fast::reciprocal(x.data(), p.data(), k, scratch.data());
+        std::vector<uint64_t> random(2 * k);
+        for (uint64_t& l : random) l = rng();
+        const mpz_class top = (mpz_class(1) << (128 * k)) - 1;
+        const std::vector<mpz_class> values = {0,
+                                               1,
+                                               d - 1,
+                                               d,
+                                               d * d - 1,
+                                               top,
+                                               top / d * d,
+                                               top / d * d - 1,
+                                               from_limbs(random.data(), 2 * k) % (d * d)};
+        for (const mpz_class& v : values) {
+            SCOPED_TRACE(::testing::Message() << k << " limbs, value of "
+                                              << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
+            const size_t vn = std::min(2 * k, limbs_of(v));
+            const std::vector<uint64_t> vl = to_limbs(v, vn);
+            std::vector<uint64_t> q(k + 1, 1), r(k, 1);
+            fast::divide_barrett(q.data(), r.data(), vl.data(), vn, p.data(), k, x.data(),
+                                 scratch.data());
+            ASSERT_EQ(from_limbs(q.data(), k + 1), v / d);
+            ASSERT_EQ(from_limbs(r.data(), k), v % d);
+        }
+    }
+}
+
+// --- the conversion by halves ------------------------------------------------------------------
+
+// The chunks of a value by the conversion by halves, counted from the least significant.
+std::vector<uint32_t> by_halves(const mpz_class& v) {
+    const size_t n = limbs_of(v);
+    const std::vector<uint64_t> limbs = to_limbs(v, n);
+    const fast::Digits d = fast::convert_by_halves(limbs.data(), n);
+    return {d.chunks, d.chunks + d.count};
+}
+
+// Values made of whole chunks at the edges of the pieces: 10^(9k) - 1, 10^(9k), 10^(9k) + 1
+// for k at a leaf's edge and far above, every limb all ones, zero, and random; on one, two and
+// five threads.
+TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
+    std::mt19937_64 rng(14);
+    std::vector<mpz_class> values = {0, 1, ten_to(9) - 1, ten_to(9)};
+    for (unsigned long k : {63ul, 64ul, 127ul, 128ul, 129ul, 1000ul, 4480ul, 8960ul, 17536ul}) {
+        values.push_back(ten_to(9 * k) - 1);
+        values.push_back(ten_to(9 * k));
+        values.push_back(ten_to(9 * k) + 1);
+    }
+    for (size_t n : {1, 2, 64, 65, 500, 4096, 8192}) {
+        values.push_back((mpz_class(1) << (64 * n)) - 1);
+        std::vector<uint64_t> limbs(n);
+        for (uint64_t& l : limbs) l = rng();
+        values.push_back(from_limbs(limbs.data(), n));
+    }
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        const sim::Installed host(threads);
+        for (const mpz_class& v : values) {
+            if (mpz_size(v.get_mpz_t()) > fast::MAX_LIMBS) continue;
+            SCOPED_TRACE(::testing::Message() << threads << " threads, value of "
+                                              << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
+            const std::vector<uint32_t> chunks = by_halves(v);
+            std::string text;
+            char nine[16];
+            for (size_t i = chunks.size(); i-- > 0;) {
+                ASSERT_LT(chunks[i], 1000000000u);
+                std::snprintf(nine, sizeof nine, "%09u", chunks[i]);
+                text += nine;
+            }
+            const std::string want = v.get_str();
+            ASSERT_GE(text.size(), want.size());
+            ASSERT_EQ(text.substr(text.size() - want.size()), want);
+            ASSERT_EQ(text.find_first_not_of('0'),
+                      v == 0 ? std::string::npos : text.size() - want.size());
+        }
+    }
+}
+
+// A worker that cannot be started, or whose memory is refused, leaves the same chunks: each
+// refusal in turn, alone and with every later one, on four threads; no worker memory is kept.
+TEST(ConvertByHalves, RefusedWorkersAndWorkerMemoryLeaveTheSameChunks) {
+    std::mt19937_64 rng(15);
+    std::vector<uint64_t> limbs(fast::MAX_LIMBS);
+    for (uint64_t& l : limbs) l = rng();
+    const mpz_class v = from_limbs(limbs.data(), limbs.size());
+    std::vector<uint32_t> alone;
+    {
+        const sim::Installed host(1);
+        alone = by_halves(v);
+    }
+    for (const bool memory : {false, true}) {
+        for (const bool from_then : {false, true}) {
+            for (uint32_t at = 0; at < 3; ++at) {
+                SCOPED_TRACE(::testing::Message() << (memory ? "memory " : "start ") << at
+                                                  << (from_then ? " and every later one" : ""));
+                sim::Installed host(4);
+                (memory ? host.platform.fail_worker_memory_at
+                        : host.platform.fail_worker_start_at) = at;
+                host.platform.fail_every_worker_from_then = from_then;
+                EXPECT_EQ(by_halves(v), alone);
+                EXPECT_GT(memory ? host.platform.worker_memory_requests
+                                 : host.platform.worker_start_requests,
+                          at);
+                EXPECT_EQ(host.platform.worker_memory_held, 0);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The threads with their timing shaken: a random delay at every publication, wait and wake of
+// the tasks' progress, so that the threads meet in orders that an idle machine seldom gives. A
+// lost wake-up hangs a run, which the watchdog ends as a failure; a publication made before the
+// limbs it covers are written gives other bytes.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/runvars.h"
+#include "engine/calcpi.h"
+#include "engine/fast_chop.h"
+#include "engine/fast_series.h"
+#include "engine/reference/chop.h"
+#include "engine/team.h"
+#include "support/oracle.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Half the points go by at once; the others yield, sleep some microseconds, or now and then
+// up to two milliseconds, longer than a waiter spins before it sleeps.
+void random_delay(team::Point) {
+    static std::atomic<uint32_t> threads_seen{0};
+    thread_local std::minstd_rand rng(1 + threads_seen.fetch_add(1, std::memory_order_relaxed));
+    const uint32_t r = rng() % 1000;
+    if (r < 500) return;
+    if (r < 800) {
+        std::this_thread::yield();
+    } else if (r < 990) {
+        std::this_thread::sleep_for(std::chrono::microseconds(r % 50));
+    } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(100 + rng() % 1900));
+    }
+}
+
+struct Shaken {
+    Shaken() { team::set_delay_hook(random_delay); }
+    ~Shaken() { team::set_delay_hook(nullptr); }
+};
+
+// Ends the test program if the run it watches takes longer than any run that does not hang.
+class Watchdog {
+public:
+    explicit Watchdog(std::string what, std::chrono::seconds limit = 60s)
+        : what_(std::move(what)), thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "%s: no end after %lld s, a thread waits for ever\n",
+                               what_.c_str(), static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Runs 0 to 3 on the scalar kernel of the series, 4 to 7 on the one the processor has.
+std::string describe(uint32_t digits, unsigned threads, int run) {
+    return std::to_string(digits) + " decimals, " + std::to_string(threads) + " threads, run " +
+           std::to_string(run);
+}
+
+// The whole program with each kernel of the series, to a file and to the screen, many times at
+// several sizes and thread counts: the digit text is the oracle's every time.
+TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
+    const Shaken shaken;
+    for (const uint32_t digits : {60u, 1000u, 20000u}) {
+        const std::string expected = oracle::digit_text(oracle::series_sum(digits));
+        const std::string count = std::to_string(digits);
+        for (const unsigned threads : {2u, 3u, 8u, 64u}) {
+            for (int run = 0; run < 8; ++run) {
+                const std::string what = describe(digits, threads, run);
+                SCOPED_TRACE(what);
+                const Watchdog watchdog(what);
+                sim::SimulatedPlatform p;
+                p.threads = threads;
+                p.kernel = run < 4 ? platform::Kernel::SCALAR : platform::Kernel::AUTOMATIC;
+                if (run % 2 == 0) {
+                    p.set_command_line({count, "pi.txt"});
+                    ASSERT_EQ(sim::run(p), 0);
+                    EXPECT_EQ(p.file("pi.txt"), expected);
+                } else {
+                    p.set_command_line({count});
+                    ASSERT_EQ(sim::run(p), 0);
+                    EXPECT_NE(p.console.find(expected), std::string::npos);
+                }
+            }
+        }
+    }
+}
+
+mpz_class value_of(const std::vector<uint32_t>& words) {
+    mpz_class v;
+    mpz_import(v.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
+    return v;
+}
+
+// The series and the conversion alone in wavefronts of other shapes, down to one sweep a task
+// and one limb a block, where a task publishes after every limb and waits most often.
+TEST(ShakenThreads, EveryWavefrontGivesTheSumAndTheChunksOfThePlainConversion) {
+    const Shaken shaken;
+    const team::Wavefront shapes[] = {{1, 1}, {3, 5}, {fast::MAX_SWEEPS_PER_TASK, 1000}};
+    for (const uint32_t digits : {100u, 5000u}) {
+        const mpz_class sum = oracle::series_sum(digits);
+        for (const team::Wavefront shape : shapes) {
+            for (const unsigned threads : {3u, 16u}) {
+                SCOPED_TRACE(testing::Message()
+                             << digits << " decimals, " << threads << " threads, "
+                             << shape.sweeps_per_task << " sweeps a task, blocks of "
+                             << shape.block_limbs);
+                const Watchdog watchdog("a wavefront at " + std::to_string(digits));
+                const sim::Installed host(threads);
+                DIGITS = digits;
+                CALCGOOGOLLEN();
+                std::vector<uint32_t> words(GOOGOLLEN, 0);
+                std::vector<uint32_t> scale(GOOGOLLEN, 0);
+                fast_series(words.data(), scale.data(), shape);
+                ASSERT_EQ(value_of(words), sum);
+
+                const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
+                std::vector<uint32_t> plain_value = words;
+                std::vector<uint32_t> plain(count, 0);
+                const uint16_t plain_top =
+                    plain_chop(count, GOOGOLLEN, plain_value.data(), plain.data());
+                std::vector<uint32_t> chunks(count, 0);
+                EXPECT_EQ(fast_chop(count, GOOGOLLEN, words.data(), chunks.data(), shape),
+                          plain_top);
+                EXPECT_EQ(chunks, plain);
+                EXPECT_EQ(words, plain_value);
+            }
+        }
+    }
+}
+
+}  // namespace
