@@ -81,6 +81,8 @@ constexpr TwoLimbs operator-(TwoLimbs a, TwoLimbs b) {
     return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
 }
 
+constexpr TwoLimbs& operator--(TwoLimbs& a) { return a = a - 1; }
+
 constexpr bool operator==(TwoLimbs a, TwoLimbs b) { return a.hi == b.hi && a.lo == b.lo; }
 
 constexpr std::strong_ordering operator<=>(TwoLimbs a, TwoLimbs b) {

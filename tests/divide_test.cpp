@@ -34,7 +34,8 @@ std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
     return limbs;
 }
 
-size_t limbs_of(const mpz_class& v) { return std::max<size_t>(1, mpz_size(v.get_mpz_t())); }
+// In 64-bit limbs, whatever the width of GMP's own.
+size_t limbs_of(const mpz_class& v) { return (mpz_sizeinbase(v.get_mpz_t(), 2) + 63) / 64; }
 
 mpz_class ten_to(unsigned long e) {
     mpz_class r;
@@ -90,7 +91,7 @@ TEST(Reciprocal, FallsShortOfTheFloorByLessThanTheShortfall) {
         const mpz_class exact = (mpz_class(1) << (128 * k)) / d;
         const mpz_class got = from_limbs(x.data(), k + 2);
         ASSERT_LE(got, exact);
-        ASSERT_LT(exact - got, fast::RECIPROCAL_SHORTFALL);
+        ASSERT_LT(exact - got, static_cast<unsigned long>(fast::RECIPROCAL_SHORTFALL));
     }
 }
 
@@ -161,7 +162,7 @@ TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
     for (const unsigned threads : {1u, 2u, 5u}) {
         const sim::Installed host(threads);
         for (const mpz_class& v : values) {
-            if (mpz_size(v.get_mpz_t()) > fast::MAX_LIMBS) continue;
+            if (limbs_of(v) > fast::MAX_LIMBS) continue;
             SCOPED_TRACE(::testing::Message() << threads << " threads, value of "
                                               << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
             const std::vector<uint32_t> chunks = by_halves(v);

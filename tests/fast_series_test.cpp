@@ -332,6 +332,8 @@ TEST(TwoLimbs, AddsMultipliesShiftsAndDividesAsGmpDoes) {
                 EXPECT_EQ(of(fast::multiply_limbs(lo, m)), from_limb(lo) * from_limb(m));
                 EXPECT_EQ(of(x + y), mpz_class((big_x + big_y) % wrap));
                 EXPECT_EQ(of(x - y), mpz_class((big_x - big_y + wrap) % wrap));
+                fast::TwoLimbs less = x;
+                EXPECT_EQ(of(--less), mpz_class((big_x - 1 + wrap) % wrap));
                 EXPECT_EQ(x < y, big_x < big_y);
                 EXPECT_EQ(x == y, big_x == big_y);
                 EXPECT_EQ(of(x * y), mpz_class((big_x * big_y) % wrap));
