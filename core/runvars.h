@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The decimals a run may ask for.
+inline constexpr uint32_t FEWEST_DIGITS = 8;
+inline constexpr uint32_t MOST_DIGITS = 157822;  // the largest count whose GOOGOL fits 64 KB
+
 extern uint32_t DIGITS;     // decimals asked for (or of a trial computation)
 extern uint16_t GOOGOLLEN;  // words of every work GOOGOL of the last computation
 extern uint32_t TICK;       // a tick reading, then the elapsed ticks of the last computation

@@ -7,6 +7,8 @@
 #include "engine/series.h"
 #include "platform/stage_times.h"
 
+WorkBuffers work_buffers;
+
 namespace {
 
 uint32_t* words_of(platform::Segment segment) {
@@ -15,11 +17,7 @@ uint32_t* words_of(platform::Segment segment) {
 
 }  // namespace
 
-void CALCGOOGOLLEN() {
-    const uint64_t v = uint64_t{static_cast<uint32_t>(DIGITS + 4)} * 33219281u;
-    const auto q = static_cast<uint32_t>(v / 320000000u);
-    GOOGOLLEN = static_cast<uint16_t>(q + (v % 320000000u != 0 ? 1 : 0));
-}
+void CALCGOOGOLLEN() { GOOGOLLEN = googol_len(DIGITS); }
 
 platform::Segment ALLOCMEM(uint16_t words) {
     const auto paragraphs = static_cast<uint16_t>(static_cast<uint16_t>(words + 3) / 4);

@@ -15,25 +15,27 @@
 // 26 bits and one division by a limb whose top bit is set: with V = 2^26 V1 + r1 (r1 < 2^26)
 // and V1 = 2 * 5^27 Q + r2 (r2 < 2 * 5^27), V = 10^27 Q + (2^26 r2 + r1) and 2^26 r2 + r1 <
 // 10^27. The shifted limbs are formed as the division goes down (limb p of V1 takes limbs p and
-// p + 1 of V), so every pass gives three chunks for one division step per limb. A sweep runs
-// CHOP_STAGES such divisions, stage j taking the quotient of stage j - 1 one limb behind it, the
-// last one writing in place.
+// p + 1 of V), so every pass gives three chunks of nine decimals for one division step per limb. A
+// sweep runs CHOP_STAGES such divisions, stage j taking the quotient of stage j - 1 one limb behind
+// it, the last one writing in place.
 //
 // Sweep w + 1 takes the quotient that sweep w leaves, top limb first, as soon as sweep w has
 // written it: the sweeps run down the value one behind the other, a few of them to a task, in
-// the wavefront that the series' sweeps run in too (team.h). Each sweep gives the twelve chunks
-// 12w to 12w + 11 from the bottom; they are placed once the last sweep is through, when the
-// top one is known.
+// the wavefront that the series' sweeps run in too (team.h). Each sweep gives the chunks
+// CHUNKS_PER_SWEEP w and the CHUNKS_PER_SWEEP - 1 above it, from the bottom; they are placed
+// once the last sweep is through, when the top one is known.
 
 namespace fast {
 
 namespace {
 
-constexpr uint64_t TWICE_FIVE_27 = 14901161193847656250u;
-constexpr unsigned SHIFT = 26;
+constexpr uint64_t power_of_five(unsigned e) { return e == 0 ? 1 : 5 * power_of_five(e - 1); }
+
+constexpr unsigned SHIFT = CHOP_STAGE_DIGITS - 1;
+constexpr uint64_t TWICE_FIVE_27 = 2 * power_of_five(CHOP_STAGE_DIGITS);
+static_assert(TWICE_FIVE_27 >> 63 == 1,
+              "10^CHOP_STAGE_DIGITS is 2^SHIFT times a limb with its top bit set");
 constexpr uint64_t LOW_BITS = (uint64_t{1} << SHIFT) - 1;
-constexpr uint32_t CHUNK = 1000000000u;
-constexpr int CHUNKS_PER_SWEEP = 3 * CHOP_STAGES;
 
 // Every stage divides by the reciprocal: a step of a four-stage sweep takes about as long as
 // one division on the divider, so a divider chain would hold the sweep back.
@@ -100,23 +102,22 @@ void remainders_of(const ChopSweep& s, u128* remainders) {
     }
 }
 
-// The three chunks of each base-10^27 digit, least significant first.
+// The chunks of each base-10^27 digit, least significant first.
 void store_chunks(const ChopSweep& s, uint32_t* chunks) {
     u128 remainders[CHOP_STAGES];
     remainders_of(s, remainders);
     for (const u128 r : remainders) {
-        const auto high = static_cast<uint64_t>(r / CHUNK);
-        *chunks++ = static_cast<uint32_t>(r % CHUNK);
-        *chunks++ = static_cast<uint32_t>(high % CHUNK);
-        *chunks++ = static_cast<uint32_t>(high / CHUNK);
+        chunks_of(r, chunks);
+        chunks += CHUNKS_PER_DIVISION;
     }
 }
 
-// Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^108
-// is below 2^(bits - 108 w log2 10). The margin covers the rounding; a bound a limb too large
-// costs a step of zeros.
+// Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^D, D
+// the decimals of a sweep, is below 2^(bits - D w log2 10). The margin covers the rounding; a
+// bound a limb too large costs a step of zeros.
 struct QuotientSizes {
-    explicit QuotientSizes(size_t bits) : base(bits + 1e-3), per_sweep(108 * std::log2(10.0)) {}
+    explicit QuotientSizes(size_t bits)
+        : base(bits + 1e-3), per_sweep(CHOP_STAGE_DIGITS * CHOP_STAGES * std::log2(10.0)) {}
     uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
     size_t limbs_at(uint32_t w) const {
         return static_cast<size_t>((base - w * per_sweep) / 64) + 1;
@@ -124,6 +125,11 @@ struct QuotientSizes {
     double base;
     double per_sweep;
 };
+
+static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= MOST_CHOP_SWEEPS &&
+                  sizeof WorkingMemory::chunks / sizeof(uint32_t) >=
+                      CHUNKS_PER_SWEEP * MOST_CHOP_SWEEPS,
+              "a progress for every sweep of the largest count, and room for its chunks");
 
 struct ChopJob {
     size_t bits;
@@ -156,6 +162,17 @@ void run_task(void*, uint32_t index, void*) {
 
 }  // namespace
 
+// The lowest chunk by a division of the 128-bit remainder, the others from the limb that is
+// left, below 10^18.
+void chunks_of(u128 r, uint32_t* chunks) {
+    auto high = static_cast<uint64_t>(r / CHUNK);
+    chunks[0] = static_cast<uint32_t>(r % CHUNK);
+    for (int c = 1; c < CHUNKS_PER_DIVISION; ++c) {
+        chunks[c] = static_cast<uint32_t>(high % CHUNK);
+        high /= CHUNK;
+    }
+}
+
 void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
     assert(n >= 1);
     ChopSweep s(n);
@@ -185,11 +202,10 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
     chop_job = {bits, QuotientSizes(bits).sweeps(), wavefront};
     const uint32_t per_task = wavefront.sweeps_per_task;
     const uint32_t tasks = (chop_job.sweeps + per_task - 1) / per_task;
-    assert(tasks <= MAX_TASKS && size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps <= MAX_CHOP_CHUNKS);
+    assert(chop_job.sweeps <= MOST_CHOP_SWEEPS && tasks <= MAX_TASKS);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    // Nine decimals a chunk.
     team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr,
-               threads_for(9u * count, CONVERSION_DECIMALS_PER_THREAD)});
+               threads_for(CHUNK_DIGITS * count, CONVERSION_DECIMALS_PER_THREAD)});
     // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
     size_t top = size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps;
     while (top > 1 && working_memory.chunks[top - 1] == 0) --top;

@@ -8,18 +8,20 @@
 
 #include "engine/googol.h"
 #include "engine/limbs.h"
+#include "engine/sizes.h"
 #include "engine/team.h"
 
 namespace fast {
 
 // How the sweeps are shared out among the threads, as in the series (fast_series.h).
-inline constexpr uint32_t MAX_CHOP_SWEEPS_PER_TASK = 16;
 inline constexpr team::Wavefront CHOP_WAVEFRONT{8, 64};
+static_assert(CHOP_WAVEFRONT.sweeps_per_task <= MAX_CHOP_SWEEPS_PER_TASK,
+              "CHOP_WAVEFRONT runs no more sweeps a task than MAX_CHOP_SWEEPS_PER_TASK");
 
 }  // namespace fast
 
-// CHOPGOOGOL's work: value (GOOGOLLEN <= 16384 words, used length n, at most two zero words on
-// top) divided down to zero, its base-10^9 digits stored as chunks from index count - 1
+// CHOPGOOGOL's work: value (GOOGOLLEN <= MOST_GOOGOLLEN words, used length n, at most two zero
+// words on top) divided down to zero, its base-10^9 digits stored as chunks from index count - 1
 // downward; gives the index of the top chunk. Same chunks, same top index and the same words
 // left in value (zeros over the used length) as the division loop, for every number of threads
 // and every wavefront.
@@ -28,11 +30,13 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
 
 namespace fast {
 
-inline constexpr int CHOP_STAGES = 4;  // divisions by 10^27 per sweep
-
 // value (n >= 1 limbs, least significant first; limbs n to n + CHOP_STAGES - 2 may be written,
 // with zeros) becomes floor(value / 10^(27 CHOP_STAGES)); remainders[j] is the j-th digit of
 // value in base 10^27, counted from the least significant.
 void chop_sweep(uint64_t* value, size_t n, u128* remainders);
+
+// The base-10^9 digits of a remainder r < 10^CHOP_STAGE_DIGITS into chunks[0] to
+// chunks[CHUNKS_PER_DIVISION - 1], least significant first.
+void chunks_of(u128 r, uint32_t* chunks);
 
 }  // namespace fast

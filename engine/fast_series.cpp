@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/multiply.h"
+#include "engine/series.h"
 #include "engine/team.h"
 #include "engine/threads_by_size.h"
 #include "engine/vector_series.h"
@@ -176,7 +177,6 @@ struct Folder {
 // and 0 after the last; the sweep is finished once the stages above have taken their last
 // limbs too and the last terms are folded.
 struct Sweep {
-    static_assert(STAGES >= 2);
     Sweep(const SweepDivisors& divisors, size_t n) : next(n) {
         for (int i = 0; i < STAGES; ++i) stage[i] = Stage(divisors.stage[i]);
     }
@@ -283,13 +283,6 @@ size_t multiply_repeatedly(uint64_t* s, size_t n, uint64_t m) {
     return trimmed(s, n + J);
 }
 
-struct Series {
-    uint32_t c;
-    uint32_t x;
-    bool subtract;
-};
-constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
-
 // Sizes of the powers from the logarithms: with J = SWEEP_PAIRS, P_(Jw) = floor(c S / x^(4Jw+3))
 // has at most floor(log2(c S / x^3) - 4Jw log2 x) + 1 bits, and none once that logarithm is
 // negative. The
@@ -321,6 +314,9 @@ struct Task {
     int32_t before;  // the task of the series before this one, or -1
 };
 
+static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= most_sweeps(SWEEP_PAIRS),
+              "a progress for every sweep of the largest count");
+
 struct SeriesJob {
     Task tasks[MAX_TASKS];
     size_t limbs;
@@ -335,7 +331,8 @@ SeriesJob series_job;
 uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], uint32_t per_task, Task* tasks) {
     uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
-    int32_t last[SERIES] = {-1, -1, -1};
+    int32_t last[SERIES];
+    std::fill_n(last, SERIES, -1);
     for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + per_task - 1) / per_task;
     uint32_t count = 0;
     for (;;) {
@@ -413,7 +410,10 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_SWEEPS_PER_TASK);
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
-    for (int s = 0; s < SERIES; ++s) sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+    for (int s = 0; s < SERIES; ++s) {
+        sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+        assert(sweeps[s] <= most_sweeps(THE_SERIES[s], SWEEP_PAIRS));
+    }
     series_job.limbs = limbs;
     series_job.top = limbs + LIMB_PAD;
     series_job.wavefront = wavefront;
@@ -493,6 +493,8 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 }
 
 }  // namespace fast
+
+void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
 
 void fast_series(GOOGOL sum, GOOGOL scale) {
     fast::series_by(sum, scale, [](size_t limbs) { fast::series_kernel()(limbs); });

@@ -8,22 +8,24 @@
 
 #include "engine/googol.h"
 #include "engine/limbs.h"
+#include "engine/sizes.h"
 #include "engine/team.h"
 
 namespace fast {
 
 // How the sweeps are shared out among the threads: the sweeps of a task (at most
-// MAX_SWEEPS_PER_TASK, so that a task keeps them on its stack) and the limbs its first sweep
-// takes between publications. Any values give the same sum.
-inline constexpr uint32_t MAX_SWEEPS_PER_TASK = 16;
+// MAX_SWEEPS_PER_TASK, sizes.h) and the limbs its first sweep takes between publications. Any
+// values give the same sum.
 inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
+static_assert(SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
+              "SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
 
 }  // namespace fast
 
 // The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
-// GOOGOLLEN <= 16384 and DIGITS >= 5: the very words that INITGS and the three ARCTANs leave in
-// the sum and scale buffers, for every number of threads. The kernel is the vector one where
-// series_on_vector_units(), the scalar sweeps in SERIES_WAVEFRONT elsewhere.
+// GOOGOLLEN <= MOST_GOOGOLLEN and DIGITS >= 5: the very words that INITGS and the three ARCTANs
+// leave in the sum and scale buffers, for every number of threads. The kernel is the vector one
+// where series_on_vector_units(), the scalar sweeps in SERIES_WAVEFRONT elsewhere.
 void fast_series(GOOGOL sum, GOOGOL scale);
 // The same by the scalar sweeps in the wavefront given: the same words, for every wavefront.
 void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
@@ -33,12 +35,6 @@ namespace fast {
 // Whether fast_series runs on the vector units, as the processor and the platform's
 // series_kernel() have it now.
 bool series_on_vector_units();
-
-inline constexpr int PAIRS_PER_STAGE = 2;
-// Stages of a sweep, each a limb behind the one before: four keep enough independent chains
-// going to fill the multiplier and the divider while each one waits on its own last step.
-inline constexpr int STAGES = 4;
-inline constexpr int SWEEP_PAIRS = STAGES * PAIRS_PER_STAGE;  // pairs of a series per sweep
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)

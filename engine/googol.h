@@ -9,7 +9,27 @@
 
 #include <cstdint>
 
+#include "core/runvars.h"
+
 using GOOGOL = uint32_t*;
+
+// The words of a GOOGOL for a digit count: ceil((digits + 4) * 33219281 / 320000000), the
+// fewest that hold 10^(digits + 4), or one more.
+constexpr uint16_t googol_len(uint32_t digits) {
+    const uint64_t v = uint64_t{digits + 4} * 33219281u;
+    return static_cast<uint16_t>(v / 320000000u + (v % 320000000u != 0 ? 1 : 0));
+}
+inline constexpr uint16_t MOST_GOOGOLLEN = googol_len(MOST_DIGITS);
+static_assert(MOST_GOOGOLLEN <= 65536 / 4 && googol_len(MOST_DIGITS + 1) > 65536 / 4,
+              "MOST_DIGITS is the largest count whose GOOGOL fits a 64 KB segment");
+
+constexpr uint64_t power_of_ten(unsigned e) { return e == 0 ? 1 : 10 * power_of_ten(e - 1); }
+
+// 10^9, the largest power of ten in a word: the base of the conversion, a chunk of nine digits.
+inline constexpr unsigned CHUNK_DIGITS = 9;
+inline constexpr uint32_t CHUNK = power_of_ten(CHUNK_DIGITS);
+static_assert(power_of_ten(CHUNK_DIGITS + 1) > UINT32_MAX,
+              "CHUNK is the largest power of ten in a word");
 
 struct Quotient {
     uint32_t remainder;

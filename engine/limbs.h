@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/googol.h"
 #include "engine/two_limbs.h"
 
 namespace fast {
@@ -50,8 +51,8 @@ constexpr uint64_t divide_limb(u128 n, uint64_t d, uint64_t& rest) {
 
 // Limb arrays are least significant limb first. Word i of a GOOGOL of G words belongs to limb
 // (G - 1 - i) / 2, as its high half when G - 1 - i is odd.
-inline constexpr size_t MAX_LIMBS = 8192;  // a GOOGOL of 16384 words
-inline size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
+constexpr size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
+inline constexpr size_t MAX_LIMBS = limbs_for(MOST_GOOGOLLEN);
 
 inline void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g) {
     for (size_t j = 0; 2 * j + 1 < g; ++j) {

@@ -381,17 +381,14 @@ void take_leaf(const Piece& piece, uint64_t* scratch) {
     uint32_t* out = radix_memory.chunks + piece.first_chunk;
     size_t n = trimmed(scratch, limbs);
     size_t stored = 0;
-    constexpr uint32_t CHUNK = 1000000000u;
     while (n > 0) {
         u128 digits[CHOP_STAGES];
         chop_sweep(scratch, n, digits);
         n = trimmed(scratch, n);
         for (const u128 d : digits) {
-            const auto high = static_cast<uint64_t>(d / CHUNK);
-            const uint32_t three[3] = {static_cast<uint32_t>(d % CHUNK),
-                                       static_cast<uint32_t>(high % CHUNK),
-                                       static_cast<uint32_t>(high / CHUNK)};
-            for (const uint32_t c : three) {
+            uint32_t chunks[CHUNKS_PER_DIVISION];
+            chunks_of(d, chunks);
+            for (const uint32_t c : chunks) {
                 assert(stored < plan.leaf || c == 0);
                 if (stored < plan.leaf) out[stored++] = c;
             }
@@ -455,10 +452,9 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
     for (std::atomic<uint8_t>& f : flags.inverse) f.store(0, std::memory_order_relaxed);
     flags.threads.store(0, std::memory_order_relaxed);
     const uint32_t tasks = static_cast<uint32_t>(std::max(plan.levels, 1)) + pieces - 1;
-    // Nine decimals a chunk.
     team::run({tasks, nullptr, arrive, run_task, nullptr, THREAD_SCRATCH * sizeof(uint64_t),
                radix_memory.scratch,
-               threads_for(9u * plan.chunks, CONVERSION_DECIMALS_PER_THREAD)});
+               threads_for(CHUNK_DIGITS * plan.chunks, CONVERSION_DECIMALS_PER_THREAD)});
     return {radix_memory.chunks, plan.chunks};
 }
 

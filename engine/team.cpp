@@ -100,9 +100,11 @@ void run(const Job& job) {
     platform::Platform& dos = platform::current();
     Shared shared{&job};
     static std::array<Member, platform::MAX_THREADS> members;
-    // A thread with no task would only be started and joined.
-    const unsigned useful = std::clamp<uint32_t>(job.tasks, 1, std::max<uint32_t>(job.threads, 1));
-    const unsigned wanted = std::min(dos.thread_count(useful), useful);
+    // A thread with no task would only be started and joined. The platform keeps to what the
+    // job can use; a test's platform may give more, to run the tasks on many threads at any size.
+    const unsigned tasks = std::max<uint32_t>(job.tasks, 1);
+    const unsigned wanted =
+        std::min(dos.thread_count(std::min(tasks, std::max<uint32_t>(job.threads, 1))), tasks);
     unsigned workers = 0;
     for (; workers + 1 < wanted; ++workers) {
         void* memory = nullptr;

@@ -63,8 +63,8 @@ struct Job {
     uint32_t threads;     // the most it can use to advantage (threads_by_size.h), 1 or more
 };
 
-// Runs the job on as many threads as the platform allows, the calling one included, and no more
-// than the job or its tasks can use. A worker that cannot be started, or whose memory is
+// Runs the job on as many threads as the platform gives for what the job can use, the calling
+// one included, and no more than its tasks. A worker that cannot be started, or whose memory is
 // refused, is not there: the others do its share.
 void run(const Job& job);
 

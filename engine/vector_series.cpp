@@ -76,16 +76,10 @@ constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
 static_assert(DIGIT_BITS * DIGIT_PAD >= 64 * LIMB_PAD, "the digits of a sum reach past its limbs");
 constexpr size_t MAX_DIGITS = digits_for(MAX_LIMBS) + DIGIT_PAD;
 
-// The passes of a series at the largest count: its power has at most 64 MAX_LIMBS bits and
-// loses at least bit_width(x^4) - 1 of them a pair; two more for the rounding up.
-constexpr size_t most_passes(uint64_t x) {
-    return 64 * MAX_LIMBS / (std::bit_width(x * x * x * x) - 1) / PAIRS + 2;
-}
-constexpr size_t most_tasks(uint64_t x) {
-    return (most_passes(x) + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
-}
-static_assert(most_tasks(18) + most_tasks(57) + most_tasks(239) <= MAX_TASKS,
-              "the tasks of PASSES_PER_TASK passes at the largest count fit MAX_TASKS");
+// Every pass of PAIRS pairs at the largest count, so every task of PASSES_PER_TASK of them, has
+// its progress.
+static_assert(most_sweeps(PAIRS) <= MAX_TASKS,
+              "every pass of PAIRS pairs at the largest count is a task of MAX_TASKS");
 
 // Passes a thread may add into its digits before it carries them: each adds less than
 // PAIRS (2^52 + 2^32) to a digit, which starts below 2^52, and a signed word holds 2^63 - 1.
@@ -102,13 +96,6 @@ struct LaneMemory {
     alignas(64) uint64_t limbs[PADDED_LIMBS];
 };
 LaneMemory lane_memory;
-
-struct Series {
-    uint32_t c;
-    uint32_t x;
-    bool subtract;
-};
-constexpr Series THE_SERIES[SERIES] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
 
 // --- one step of eight lanes -------------------------------------------------------------------
 
@@ -351,7 +338,8 @@ LaneJob lane_job;
 uint32_t plan_tasks(const uint32_t (&passes)[SERIES], Task* tasks) {
     uint32_t total[SERIES];
     uint32_t taken[SERIES] = {};
-    int32_t last[SERIES] = {-1, -1, -1};
+    int32_t last[SERIES];
+    std::fill_n(last, SERIES, -1);
     for (int s = 0; s < SERIES; ++s) total[s] = (passes[s] + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
     uint32_t count = 0;
     for (;;) {

@@ -2,10 +2,11 @@
 
 #include "core/runvars.h"
 #include "engine/chop.h"
+#include "engine/googol.h"
 #include "platform/stage_times.h"
 
 Chunks CONVERTPI(const SumBuffer& sum) {
-    const auto count = static_cast<uint16_t>((DIGITS + 8) / 9 + 1);
+    const auto count = static_cast<uint16_t>((DIGITS + CHUNK_DIGITS - 1) / CHUNK_DIGITS + 1);
     platform::Segment block = ALLOCMEM(count);
     auto* chunks = static_cast<uint32_t*>(platform::current().segment_address(block));
     print_message(CONVERTMSG);

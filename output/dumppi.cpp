@@ -3,12 +3,13 @@
 #include "core/binasc.h"
 #include "core/errorexit.h"
 #include "core/runvars.h"
+#include "engine/googol.h"
 #include "output/convert.h"
 
 namespace {
 
-// Nine digit characters of one chunk and a zero byte behind them that is never overwritten.
-uint8_t ASCNUM[10];
+// The digit characters of one chunk and a zero byte behind them that is never overwritten.
+uint8_t ASCNUM[CHUNK_DIGITS + 1];
 
 // A write of one byte or more that does not write them all is the end of the run.
 void write_digits(const uint8_t* bytes, uint16_t count) {
@@ -41,14 +42,16 @@ void WRITEDEC(const uint8_t* digits, uint16_t n) {
 void DUMPPI(const SumBuffer& sum) {
     const Chunks c = CONVERTPI(sum);
     write_digits(THREE_PT.data(), THREE_PT.size());
-    BINTOASCDEC(c.chunks[c.top], 9, ASCNUM);
+    BINTOASCDEC(c.chunks[c.top], CHUNK_DIGITS, ASCNUM);
     // The 3 of pi is the fixed one of THREE_PT; only the digits behind it are written.
     uint16_t three = 0;
-    while (three < 9 && ASCNUM[three] != '3') ++three;
-    if (three < 8) WRITEDEC(ASCNUM + three + 1, static_cast<uint16_t>(8 - three));
+    while (three < CHUNK_DIGITS && ASCNUM[three] != '3') ++three;
+    if (three < CHUNK_DIGITS - 1) {
+        WRITEDEC(ASCNUM + three + 1, static_cast<uint16_t>(CHUNK_DIGITS - 1 - three));
+    }
     for (uint32_t i = c.top + 1u; i < c.count; ++i) {
-        BINTOASCDEC(c.chunks[i], 9, ASCNUM);
-        WRITEDEC(ASCNUM, 9);
+        BINTOASCDEC(c.chunks[i], CHUNK_DIGITS, ASCNUM);
+        WRITEDEC(ASCNUM, CHUNK_DIGITS);
     }
     flush_output();
 }

@@ -6,11 +6,9 @@ namespace platform {
 
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
 std::string_view trimmed(std::string_view word) {
-    while (!word.empty() && is_separator(word.front())) word.remove_prefix(1);
-    while (!word.empty() && is_separator(word.back())) word.remove_suffix(1);
+    while (!word.empty() && is_separator(static_cast<uint8_t>(word.front()))) word.remove_prefix(1);
+    while (!word.empty() && is_separator(static_cast<uint8_t>(word.back()))) word.remove_suffix(1);
     return word;
 }
 
@@ -24,7 +22,7 @@ bool build_command_tail(const std::vector<std::string_view>& words,
         const std::string_view w = trimmed(word);
         if (w.empty()) continue;
         for (char c : w) {
-            if (is_separator(c)) return false;
+            if (is_separator(static_cast<uint8_t>(c))) return false;
         }
         text.push_back(' ');
         text.append(w);

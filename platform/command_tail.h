@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The separators of a command line, as DOS splits it into words: blank, TAB and CR.
+constexpr bool is_separator(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // One leading blank, the words joined by single blanks, CR right behind the text, the text
 // length in the first byte. Blanks, TABs and CRs at the ends of a word vanish, as on DOS, and so
 // does a word made only of them. Gives false, leaving the area as it was, for a command line that

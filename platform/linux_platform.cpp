@@ -71,6 +71,13 @@ unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned qu
 }
 
 unsigned LinuxPlatform::thread_count(unsigned useful) {
+#if defined(RUVA_STAGE_TIMES)
+    // The bench build's measurement of the threads by size (bench/threads-by-size) sets the
+    // count outright, whatever the computation could use.
+    if (const char* exact = std::getenv("RUVA_BENCH_THREADS"); exact != nullptr) {
+        return threads_from(exact, 1, 0);
+    }
+#endif
     // One thread is asked of nobody: the environment and the system are read only when a
     // computation could use more.
     if (useful <= 1) return 1;
@@ -96,8 +103,10 @@ LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
     if (pool_.size() == 0) ::_exit(255);
     open_missing_standard_descriptors();
     // A file that outgrows the file-size limit is a write that fails (EFBIG), as a full disk
-    // is, rather than a signal that ends the program before it can say so.
+    // is, rather than a signal that ends the program before it can say so; and so is a console
+    // whose reader has gone (EPIPE), so that the digits for a file still reach it whole.
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
     // The PSP lies at the start of the program's block; its tail area at offset 80h.
     std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
     tail_carried_ = build_command_tail(words, area);

@@ -5,11 +5,6 @@
 #include "core/runvars.h"
 #include "shell/params.h"
 
-namespace {
-constexpr uint32_t FEWEST_DIGITS = 8;
-constexpr uint32_t MOST_DIGITS = 157822;  // the largest count whose GOOGOL fits 64 KB
-}  // namespace
-
 void NOPARAMS() {
     if (GETNUMPARAMS() == 0) ERROREXIT(FORMATMSG);
 }

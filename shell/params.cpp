@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errorexit.h"
+#include "platform/command_tail.h"
 #include "platform/platform.h"
 
 namespace {
@@ -11,7 +12,7 @@ uint8_t* tail_area = nullptr;  // the command tail area, offset 0 being 80h of t
 
 }  // namespace
 
-bool SEPARATORS(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool SEPARATORS(uint8_t c) { return platform::is_separator(c); }
 
 // The text is the length byte's count of bytes behind it, cut at the end of the area; DOS puts
 // a CR behind it. Each token is copied down to the writing position, which never passes the

@@ -9,7 +9,7 @@
 inline constexpr auto BADCMDLINE =
     dos_message<"Ligne de commande trop longue, ou nom contenant un blanc.">();
 
-// True for the three separators: space, TAB and CR.
+// True for the separators of the command line (platform::is_separator): space, TAB and CR.
 bool SEPARATORS(uint8_t c);
 
 // Rewrites the command tail into the token form. Ends the program with BADCMDLINE when the

@@ -133,6 +133,33 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
                                            157813u, 157822u),
                          [](const auto& info) { return std::to_string(info.param); });
 
+// Sweeps a task and limbs a block, each below and above the default, at the first pair past
+// k = 16384 of the last series and at the largest count: the same sum and chunks as the default
+// wavefront, which the sizes above check against GMP and the plain conversion.
+TEST(Wavefronts, OfOtherShapesLeaveTheSameSumAndChunks) {
+    const team::Wavefront shapes[] = {
+        {1, 64}, {fast::MAX_SWEEPS_PER_TASK, 64}, {8, 5}, {8, 100000}};
+    for (const uint32_t digits : {155876u, 157822u}) {
+        Work w(digits);
+        fast_series(w.sum.data(), w.scale.data(), fast::SERIES_WAVEFRONT);
+        const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
+        const std::vector<uint32_t> sum = w.sum;
+        const Converted usual = convert(w.sum, count, GOOGOLLEN, sweeps_chop);
+        for (const team::Wavefront shape : shapes) {
+            SCOPED_TRACE(testing::Message() << digits << " decimals, " << shape.sweeps_per_task
+                                            << " sweeps a task, blocks of " << shape.block_limbs);
+            Work again(digits);
+            fast_series(again.sum.data(), again.scale.data(), shape);
+            ASSERT_EQ(again.sum, sum);
+            std::vector<uint32_t> chunks(count, 0xDEADBEEFu);
+            EXPECT_EQ(fast_chop(count, GOOGOLLEN, again.sum.data(), chunks.data(), shape),
+                      usual.top);
+            EXPECT_EQ(chunks, usual.chunks);
+            EXPECT_EQ(again.sum, usual.value);
+        }
+    }
+}
+
 TEST(FastSeries, LeavesTheSameWordsAsThePlainSeries) {
     std::mt19937 rng(20260);
     std::vector<uint32_t> sizes = {5,  6,  7,  8,  9,  10,  11,  12,  15,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,22 +107,49 @@ TEST(PipeFaults, ANonBlockingOutputThatFillsUpIsWaitedFor) {
     expect_whole_text(got, 60000);
 }
 
-TEST(PipeFaults, AReaderThatGoesAwayDuringTheDigitsEndsTheProgramBySigpipe) {
+// A reader that goes away is a failed write and not a signal that ends the program, on one
+// thread and on several: the digits meant for a file still reach it whole and the run ends with
+// 255; a screen run ends with 255 at its first failed write of the digits. The reader goes at
+// once, 100 bytes into the dialogue, or 100 bytes into the digits (`| head -c 100` on them).
+TEST(PipeFaults, AReaderThatGoesAwayIsAFailedWriteAndNoDigitOfAFileIsLost) {
     const std::string done = expected::utf8(expected::kDone);
-    std::string got;
-    const Ended e = run_into_pipe({"157822"}, [&](int fd) {
-        // Like `| head -c 100` on the digits alone: the reader leaves 100 bytes into the text.
-        char buffer[100];
-        for (;;) {
-            const size_t from = got.find(done);
-            if (from != std::string::npos && got.size() >= from + done.size() + 100) break;
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
+    const std::string digits = oracle::digit_text(oracle::series_sum(157822));
+    enum class Gone { at_once, in_the_dialogue, in_the_digits };
+    const char* const names[] = {"at once", "100 bytes into the dialogue",
+                                 "100 bytes into the digits"};
+    const auto reader = [&done](Gone when) {
+        return [&done, when](int fd) {
+            std::string got;
+            char buffer[100];
+            for (;;) {
+                const size_t from = got.find(done);
+                if (when == Gone::at_once) break;
+                if (when == Gone::in_the_dialogue && got.size() >= 100) break;
+                if (from != std::string::npos && got.size() >= from + done.size() + 100) break;
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got.append(buffer, static_cast<size_t>(n));
+            }
+        };
+    };
+    for (const char* threads : {"1", "4"}) {
+        ASSERT_EQ(::setenv("RUVA_THREADS", threads, 1), 0);
+        for (const Gone when : {Gone::at_once, Gone::in_the_dialogue, Gone::in_the_digits}) {
+            SCOPED_TRACE(testing::Message() << "RUVA_THREADS=" << threads << ", the reader gone "
+                                            << names[static_cast<int>(when)]);
+            const Ended screen = run_into_pipe({"157822"}, reader(when));
+            EXPECT_EQ(screen.signal, 0);
+            EXPECT_EQ(screen.exit_code, 255);
+            if (when == Gone::in_the_digits) continue;
+            e2e::TempDir dir;
+            const Ended file =
+                run_into_pipe({"157822", (dir.path() / "pi.txt").string()}, reader(when));
+            EXPECT_EQ(file.signal, 0);
+            EXPECT_EQ(file.exit_code, 255);
+            EXPECT_TRUE(dir.read("pi.txt") == digits) << "the file is not the whole digit text";
         }
-    });
-    ASSERT_NE(got.find(done), std::string::npos);
-    EXPECT_EQ(e.signal, SIGPIPE);
+        ::unsetenv("RUVA_THREADS");
+    }
 }
 
 }  // namespace

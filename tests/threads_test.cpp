@@ -78,6 +78,19 @@ TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
     EXPECT_EQ(p.file("pi.txt"), oracle::digit_text(oracle::series_sum(20000)));
 }
 
+// The real platform keeps a small computation to a thread or a few (threads_by_size.h); a test's
+// platform gives the count the test chooses at any size, so that the table above runs the
+// tasks of small sizes on many threads too.
+TEST(Threads, ATestsThreadCountIsTakenAtEverySize) {
+    for (const uint32_t digits : {100u, 1000u}) {
+        sim::SimulatedPlatform p;
+        p.threads = 4;
+        p.set_command_line({std::to_string(digits), "pi.txt"});
+        ASSERT_EQ(sim::run(p), 0);
+        EXPECT_GT(p.worker_start_requests, 0u) << digits;
+    }
+}
+
 // A worker that cannot be started, or whose memory is refused, is one worker fewer: at every
 // request of the run, alone or with every later one, the run writes the same bytes and no
 // worker memory is left behind.

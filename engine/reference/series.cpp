@@ -18,9 +18,9 @@ void INITGS() {
     work_buffers.scale[g - 1] = 10;
     uint16_t n = 1;
     uint32_t e = DIGITS;
-    while (e >= 9) {
-        n = MULGOOGOL(work_buffers.scale, n, 1000000000u);
-        e -= 9;
+    while (e >= CHUNK_DIGITS) {
+        n = MULGOOGOL(work_buffers.scale, n, CHUNK);
+        e -= CHUNK_DIGITS;
     }
     if (e != 0) MULGOOGOL(work_buffers.scale, n, POW10(static_cast<uint8_t>(e)));
 }

@@ -1,0 +1,72 @@
+// The fast engine's tuning constants and the capacities that follow from them at the largest
+// count. A constant changed here changes every capacity with it, or stops the build with a
+// message that names it.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/googol.h"
+#include "engine/limbs.h"
+#include "engine/series.h"
+
+namespace fast {
+
+inline constexpr size_t LIMB_PAD = 8;  // limbs above a value that its passes may touch
+inline constexpr size_t PADDED_LIMBS = MAX_LIMBS + LIMB_PAD;
+
+// --- the series (fast_series.h) ----------------------------------------------------------------
+
+inline constexpr int PAIRS_PER_STAGE = 2;
+// Stages of a sweep, each a limb behind the one before: four keep enough independent chains
+// going to fill the multiplier and the divider while each one waits on its own last step.
+inline constexpr int STAGES = 4;
+inline constexpr int SWEEP_PAIRS = STAGES * PAIRS_PER_STAGE;  // pairs of a series per sweep
+static_assert(STAGES >= 2 && STAGES <= LIMB_PAD,
+              "a sweep of STAGES stages folds into the STAGES limbs above its power, in LIMB_PAD");
+// The sweeps a task may keep on its stack.
+inline constexpr uint32_t MAX_SWEEPS_PER_TASK = 16;
+
+// The sweeps of `pairs` pairs that a series runs at the largest count, at most: its first power
+// has at most 32 MOST_GOOGOLLEN bits and loses at least bit_width(x^4) - 1 of them a pair; two
+// more for the rounding up.
+constexpr size_t most_sweeps(const Series& s, size_t pairs) {
+    const uint64_t x4 = uint64_t{s.x} * s.x * s.x * s.x;
+    return size_t{32} * MOST_GOOGOLLEN / ((std::bit_width(x4) - 1) * pairs) + 2;
+}
+constexpr size_t most_sweeps(size_t pairs) {
+    size_t all = 0;
+    for (const Series& s : THE_SERIES) all += most_sweeps(s, pairs);
+    return all;
+}
+
+// --- the conversion (fast_chop.h) --------------------------------------------------------------
+
+inline constexpr int CHOP_STAGES = 4;              // divisions by 10^27 per sweep
+inline constexpr unsigned CHOP_STAGE_DIGITS = 27;  // the decimals that one division takes off
+inline constexpr int CHUNKS_PER_DIVISION = CHOP_STAGE_DIGITS / CHUNK_DIGITS;
+inline constexpr int CHUNKS_PER_SWEEP = CHUNKS_PER_DIVISION * CHOP_STAGES;
+static_assert(CHOP_STAGE_DIGITS % CHUNK_DIGITS == 0, "a division leaves whole chunks");
+static_assert(CHOP_STAGES >= 1 && CHOP_STAGES - 1 <= LIMB_PAD,
+              "the CHOP_STAGES stages of a sweep write CHOP_STAGES - 1 limbs above the value, in "
+              "LIMB_PAD");
+inline constexpr uint32_t MAX_CHOP_SWEEPS_PER_TASK = 16;
+
+// The sweeps of the conversion at the largest count, at most: the value has at most
+// 32 MOST_GOOGOLLEN bits, and a sweep takes off more than 3.3219 (below log2 10) times its
+// decimals; one more for the sweep that leaves 0, one for the rounding.
+inline constexpr size_t MOST_CHOP_SWEEPS =
+    size_t{32} * MOST_GOOGOLLEN * 10000 / (33219 * CHOP_STAGE_DIGITS * CHOP_STAGES) + 2;
+
+// --- the working memory (working_memory.h) -----------------------------------------------------
+
+// Every task of a computation, series or conversion, at the largest count with one sweep a
+// task, the fewest a wavefront admits.
+inline constexpr size_t MAX_TASKS = std::max(most_sweeps(SWEEP_PAIRS), MOST_CHOP_SWEEPS);
+
+// Chunks from the bottom, up to the last sweep's, so past the top one.
+inline constexpr size_t MAX_CHOP_CHUNKS = CHUNKS_PER_SWEEP * MOST_CHOP_SWEEPS;
+
+}  // namespace fast
