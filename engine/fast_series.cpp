@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/runvars.h"
+#include "engine/calcpi.h"
 #include "engine/multiply.h"
 #include "engine/series.h"
 #include "engine/team.h"
@@ -434,7 +435,7 @@ SeriesKernel series_kernel() {
         return vector_series;
     }
 #endif
-    return [](size_t limbs) { scalar_series(limbs, SERIES_WAVEFRONT); };
+    return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
 }
 
 // The scale into scale, then the series by `kernel` into sum.

@@ -19,13 +19,25 @@ namespace fast {
 inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
 static_assert(SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
               "SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+// From LARGE_TASKS_FROM decimals on, tasks of twice the sweeps: half the publications and
+// waits for the same work, while the tasks are still many more than the threads. Measured on
+// 15 threads: x0.87 to x0.92 from 35000 to 157822 decimals, x1.03 to x1.05 at 10000 and 20000.
+inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
+inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{16, 64};
+static_assert(LARGE_SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
+              "LARGE_SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+
+// The wavefront of the scalar sweeps at a size.
+constexpr team::Wavefront series_wavefront(uint32_t decimals) {
+    return decimals >= LARGE_TASKS_FROM ? LARGE_SERIES_WAVEFRONT : SERIES_WAVEFRONT;
+}
 
 }  // namespace fast
 
 // The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
 // GOOGOLLEN <= MOST_GOOGOLLEN and DIGITS >= 5: the very words that INITGS and the three ARCTANs
 // leave in the sum and scale buffers, for every number of threads. The kernel is the vector one
-// where series_on_vector_units(), the scalar sweeps in SERIES_WAVEFRONT elsewhere.
+// where series_on_vector_units(), the scalar sweeps in series_wavefront(DIGITS) elsewhere.
 void fast_series(GOOGOL sum, GOOGOL scale);
 // The same by the scalar sweeps in the wavefront given: the same words, for every wavefront.
 void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);

@@ -60,8 +60,9 @@ struct KernelCase {
 
 class KernelSums : public ::testing::TestWithParam<std::tuple<KernelCase, uint32_t>> {};
 
-// The sizes of the output and thread tests, and those where the set-up product first needs a
-// word more (15, 44, 73) or the pair denominator first passes a word (82267, 115076, 155876).
+// The sizes of the output and thread tests, those where the set-up product first needs a word
+// more (15, 44, 73) or the pair denominator first passes a word (82267, 115076, 155876), and
+// either side of the scalar sweeps' larger tasks (LARGE_TASKS_FROM).
 TEST_P(KernelSums, GiveTheOracleSumAtEveryThreadCount) {
     const auto& [kernel, digits] = GetParam();
     if (kernel.kernel == platform::Kernel::VECTOR && !processor_has_vector_kernel()) {
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          KernelCase{platform::Kernel::VECTOR, "vector"}),
                        ::testing::Values(5u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          44u, 48u, 49u, 50u, 51u, 73u, 100u, 1000u, 4999u, 7919u,
-                                         82267u, 115076u, 155876u, 157822u)),
+                                         fast::LARGE_TASKS_FROM - 1, fast::LARGE_TASKS_FROM, 82267u,
+                                         115076u, 155876u, 157822u)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" +
                std::to_string(std::get<1>(info.param));

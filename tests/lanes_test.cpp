@@ -112,11 +112,12 @@ TEST(LaneDigits, LimbsToDigitsAndBackKeepTheValue) {
     }
 }
 
-#ifdef RUVA_VECTOR_SERIES
-
 // Eight lanes at a time, each lane another step of the list, so that lanes with and without
 // each correction stand side by side.
 TEST(VectorLaneStep, EveryLaneGivesTheModelsQuotientAndRemainder) {
+#ifndef RUVA_VECTOR_SERIES
+    GTEST_SKIP() << "this build has no vector kernel (not x86-64, or the portable kernels)";
+#else
     if (!fast::vector_units_present()) {
         GTEST_SKIP() << "this processor has no AVX-512 IFMA: the vector kernel cannot run here";
     }
@@ -145,8 +146,7 @@ TEST(VectorLaneStep, EveryLaneGivesTheModelsQuotientAndRemainder) {
     }
     EXPECT_GT(firsts, 0u);
     EXPECT_GT(seconds, 0u);
-}
-
 #endif
+}
 
 }  // namespace
