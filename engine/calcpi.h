@@ -1,13 +1,25 @@
-// One complete, timed computation of pi at the size in DIGITS, with its four work buffers.
+// One complete, timed computation of pi at the size in DIGITS, and its four work buffers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "core/message.h"
+#include "engine/googol.h"
 #include "platform/platform.h"
 
 inline constexpr auto NOMEMORY = dos_message<"Erreur d'allocation de Mémoire.">();
+
+// The four work GOOGOLs of one computation, GOOGOLLEN words each.
+struct WorkBuffers {
+    GOOGOL sum;
+    GOOGOL term;
+    GOOGOL power;
+    GOOGOL scale;
+};
+
+// The buffers the series works on; set by CALCPI.
+extern WorkBuffers work_buffers;
 
 // The sum buffer, handed to the caller of CALCPI, which owns it.
 struct SumBuffer {

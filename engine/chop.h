@@ -1,4 +1,4 @@
-// The radix conversion's division loop, in the arithmetic module.
+// CHOPGOOGOL, the radix conversion's division loop: the choice of the fast conversion by size.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/runvars.h"
+#include "engine/calcpi.h"
 #include "engine/multiply.h"
 #include "engine/series.h"
 #include "engine/team.h"

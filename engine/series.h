@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "engine/googol.h"
-
 // The three series of the formula: c arctan(1/x), added or taken away.
 struct Series {
     uint32_t c;
@@ -15,19 +13,8 @@ struct Series {
 inline constexpr Series THE_SERIES[] = {{48, 18, false}, {32, 57, false}, {20, 239, true}};
 inline constexpr int SERIES = sizeof THE_SERIES / sizeof THE_SERIES[0];
 
-// The four work GOOGOLs of one computation, GOOGOLLEN words each.
-struct WorkBuffers {
-    GOOGOL sum;
-    GOOGOL term;
-    GOOGOL power;
-    GOOGOL scale;
-};
-
-// The buffers the series works on; set by the timed computation.
-extern WorkBuffers work_buffers;
-
-// The three series into work_buffers.sum and the scale into work_buffers.scale, from four
-// cleared buffers; DIGITS >= 5. The fast engine leaves the very words that the step-by-step
-// form of the reference library (INITGS, then ARCTAN for each series) leaves, which the tests
-// show for every count they try and every number of threads.
+// The three series into work_buffers.sum and the scale into work_buffers.scale (calcpi.h), from
+// four cleared buffers; DIGITS >= 5. Defined by the fast engine (fast_series.cpp), which leaves the
+// very words that the step-by-step form of the reference library (INITGS, then ARCTAN for each
+// series) leaves, which the tests show for every count they try and every number of threads.
 void RUVA();

@@ -1,3 +1,4 @@
+// The entry point: the Linux platform installed for the words after the program name, then START.
 #include <string_view>
 #include <vector>
 

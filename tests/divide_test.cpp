@@ -142,8 +142,8 @@ std::vector<uint32_t> by_halves(const mpz_class& v) {
 }
 
 // Values made of whole chunks at the edges of the pieces: 10^(9k) - 1, 10^(9k), 10^(9k) + 1
-// for k at a leaf's edge and far above, every limb all ones, zero, and random; on one, two and
-// five threads.
+// for k at a leaf's edge and far above, every limb all ones, zero, and random; on one thread,
+// and on two, five and nine, where the largest products are shared in grids of two and three.
 TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
     std::mt19937_64 rng(14);
     std::vector<mpz_class> values = {0, 1, ten_to(9) - 1, ten_to(9)};
@@ -158,7 +158,7 @@ TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
         for (uint64_t& l : limbs) l = rng();
         values.push_back(from_limbs(limbs.data(), n));
     }
-    for (const unsigned threads : {1u, 2u, 5u}) {
+    for (const unsigned threads : {1u, 2u, 5u, 9u}) {
         const sim::Installed host(threads);
         for (const mpz_class& v : values) {
             if (mpz_size(v.get_mpz_t()) > fast::MAX_LIMBS) continue;

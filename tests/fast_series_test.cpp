@@ -19,6 +19,7 @@
 #include "engine/radix.h"
 #include "engine/reference/chop.h"
 #include "engine/reference/series.h"
+#include "engine/series.h"
 #include "engine/working_memory.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

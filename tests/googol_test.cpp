@@ -2,7 +2,7 @@
 // several word counts and on a table of edge cases. Every buffer sits between guard words and
 // every word the operation may not change holds a pattern, so a check of all cells shows both
 // the result and any word written where it should not be.
-#include "engine/googol.h"
+#include "engine/reference/googol.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

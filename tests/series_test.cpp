@@ -15,6 +15,7 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
+#include "engine/series.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "engine/reference/googol.h"
+
 uint16_t plain_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     uint16_t position = count;
     do {

@@ -1,4 +1,4 @@
-#include "engine/googol.h"
+#include "engine/reference/googol.h"
 
 #include <cassert>
 
