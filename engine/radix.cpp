@@ -139,7 +139,9 @@ Piece piece_of(uint32_t h) {
 // --- waiting, and the boards that the threads share while they wait --------------------------
 
 // Set once a piece is made, a power and a reciprocal; every change to them and to a board is
-// an event, which wakes the threads that wait.
+// an event, which wakes the threads that wait. A waiter reads the events before it looks a
+// last time, and sleeps only while they are what it read, so that no event is lost. Every
+// access but the loads of the spin comes after a delay point of team.h.
 struct Flags {
     std::atomic<uint8_t> piece[MAX_PIECES];
     std::atomic<uint8_t> power[MAX_LEVELS];
@@ -160,12 +162,21 @@ inline void relax() {
 
 void signal() {
     flags.events.fetch_add(1, std::memory_order_seq_cst);
+    team::delay_at(team::Point::wake);
     flags.events.notify_all();
 }
 
 void set(std::atomic<uint8_t>& flag) {
+    team::delay_at(team::Point::publish);
     flag.store(1, std::memory_order_release);
     signal();
+}
+
+// Asleep until the next event after `seen`.
+void sleep_from(uint32_t seen) {
+    team::delay_at(team::Point::sleep);
+    flags.events.wait(seen, std::memory_order_seq_cst);
+    team::delay_at(team::Point::woken);
 }
 
 // A board of shared products: its blocks are claimed one by one, through state = batch << 32 |
@@ -230,6 +241,7 @@ bool claimable(const Board& board) {
 
 // Claims and forms one block of the board, if it has one left; gives whether it did.
 bool help(Board& board, uint64_t* scratch) {
+    team::delay_at(team::Point::look);
     uint64_t s = board.state.load(std::memory_order_acquire);
     for (;;) {
         const uint64_t count = s & 0xFFFF;
@@ -237,6 +249,7 @@ bool help(Board& board, uint64_t* scratch) {
         if (next >= count) return false;
         if (board.state.compare_exchange_weak(s, s + NEXT, std::memory_order_acq_rel)) {
             run_block(board, next, scratch);
+            team::delay_at(team::Point::publish);
             if (board.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) signal();
             return true;
         }
@@ -252,6 +265,7 @@ bool help_any(uint64_t* scratch) {
 // Waits until the flag is set, taking blocks of the boards meanwhile with the thread's scratch,
 // which its task does not use yet: a short spin, then asleep until the next event.
 void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
+    team::delay_at(team::Point::wait);
     for (int spin = 0;;) {
         if (flag.load(std::memory_order_acquire) != 0) return;
         if (help_any(scratch)) {
@@ -262,10 +276,11 @@ void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
             relax();
             continue;
         }
+        team::delay_at(team::Point::mark);
         const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
         if (flag.load(std::memory_order_acquire) != 0) return;
         if (std::any_of(std::begin(boards), std::end(boards), claimable)) continue;
-        flags.events.wait(seen, std::memory_order_seq_cst);
+        sleep_from(seen);
     }
 }
 
@@ -296,6 +311,7 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     const uint64_t count = grid * grid;
     board.done.store(0, std::memory_order_relaxed);
     const uint64_t batch = (board.state.load(std::memory_order_relaxed) >> 32) + 1;
+    team::delay_at(team::Point::publish);
     board.state.store(batch << 32 | count, std::memory_order_release);
     signal();
     while (help(board, board.poster_scratch)) {
@@ -305,9 +321,10 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
             relax();
             continue;
         }
+        team::delay_at(team::Point::mark);
         const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
         if (board.done.load(std::memory_order_acquire) == count) break;
-        flags.events.wait(seen, std::memory_order_seq_cst);
+        sleep_from(seen);
     }
     std::fill(r, r + an + bn, 0);
     for (size_t i = 0; i < count; ++i) {

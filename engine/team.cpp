@@ -96,6 +96,8 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
 
 void set_delay_hook(DelayHook hook) { delay_hook = hook; }
 
+void delay_at(Point point) { delay(point); }
+
 void run(const Job& job) {
     platform::Platform& dos = platform::current();
     Shared shared{&job};

@@ -47,6 +47,9 @@ using DelayHook = void (*)(Point);
 // Tests shake the timing of the threads with a hook that sleeps a random while; the program
 // sets none, and then each point costs one test of a pointer.
 void set_delay_hook(DelayHook hook);
+// A delay point of the engine's other waits and publications (the conversion by halves), under
+// the same rule.
+void delay_at(Point point);
 
 // A list of tasks. Each thread first calls begin with its own working memory, then run for
 // every task it takes; a task waits only on earlier tasks, which are all taken by threads that

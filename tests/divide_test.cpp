@@ -29,7 +29,8 @@ std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
     return limbs;
 }
 
-size_t limbs_of(const mpz_class& v) { return std::max<size_t>(1, mpz_size(v.get_mpz_t())); }
+// In 64-bit limbs, whatever the width of GMP's own.
+size_t limbs_of(const mpz_class& v) { return (mpz_sizeinbase(v.get_mpz_t(), 2) + 63) / 64; }
 
 mpz_class ten_to(unsigned long e) {
     mpz_class r;
@@ -85,7 +86,7 @@ TEST(Reciprocal, FallsShortOfTheFloorByLessThanTheShortfall) {
         const mpz_class exact = (mpz_class(1) << (128 * k)) / d;
         const mpz_class got = oracle::from_limbs(x.data(), k + 2);
         ASSERT_LE(got, exact);
-        ASSERT_LT(exact - got, fast::RECIPROCAL_SHORTFALL);
+        ASSERT_LT(exact - got, static_cast<unsigned long>(fast::RECIPROCAL_SHORTFALL));
     }
 }
 
@@ -137,8 +138,8 @@ std::vector<uint32_t> by_halves(const mpz_class& v) {
 }
 
 // Values made of whole chunks at the edges of the pieces: 10^(9k) - 1, 10^(9k), 10^(9k) + 1
-// for k at a leaf's edge and far above, every limb all ones, zero, and random; on one, two and
-// five threads.
+// for k at a leaf's edge and far above, every limb all ones, zero, and random; on one thread,
+// and on two, five and nine, where the largest products are shared in grids of two and three.
 TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
     std::mt19937_64 rng(14);
     std::vector<mpz_class> values = {0, 1, ten_to(9) - 1, ten_to(9)};
@@ -153,10 +154,10 @@ TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
         for (uint64_t& l : limbs) l = rng();
         values.push_back(oracle::from_limbs(limbs.data(), n));
     }
-    for (const unsigned threads : {1u, 2u, 5u}) {
+    for (const unsigned threads : {1u, 2u, 5u, 9u}) {
         const sim::Installed host(threads);
         for (const mpz_class& v : values) {
-            if (mpz_size(v.get_mpz_t()) > fast::MAX_LIMBS) continue;
+            if (limbs_of(v) > fast::MAX_LIMBS) continue;
             SCOPED_TRACE(::testing::Message() << threads << " threads, value of "
                                               << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
             const std::vector<uint32_t> chunks = by_halves(v);

@@ -21,6 +21,7 @@
 #include "engine/calcpi.h"
 #include "engine/fast_chop.h"
 #include "engine/fast_series.h"
+#include "engine/radix.h"
 #include "engine/reference/chop.h"
 #include "engine/team.h"
 #include "support/oracle.h"
@@ -146,6 +147,43 @@ TEST(ShakenThreads, EveryWavefrontGivesTheSumAndTheChunksOfThePlainConversion) {
                 std::vector<uint32_t> chunks(count, 0);
                 EXPECT_EQ(fast_chop(count, GOOGOLLEN, words.data(), chunks.data(), shape),
                           plain_top);
+                EXPECT_EQ(chunks, plain);
+                EXPECT_EQ(words, plain_value);
+            }
+        }
+    }
+}
+
+// The conversion by halves alone: its splits, its reciprocals and the blocks of its shared
+// products met in shaken orders give the chunks of the plain conversion, on the sum of a size
+// where it is the program's choice and on a value of random words in all 16384.
+TEST(ShakenThreads, TheConversionByHalvesGivesTheChunksOfThePlainConversion) {
+    const Shaken shaken;
+    constexpr uint32_t DIGITS_HERE = 45000;
+    const mpz_class sum = oracle::series_sum(DIGITS_HERE);
+    std::mt19937_64 rng(2718);
+    for (const bool random : {false, true}) {
+        GOOGOLLEN = random ? 16384 : static_cast<uint16_t>(oracle::words_for(DIGITS_HERE));
+        std::vector<uint32_t> value(GOOGOLLEN, 0);
+        if (random) {
+            for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
+        } else {
+            const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
+            mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+        }
+        const auto count = static_cast<uint16_t>(2 * uint32_t{GOOGOLLEN} + 4);
+        std::vector<uint32_t> plain_value = value;
+        std::vector<uint32_t> plain(count, 0);
+        const uint16_t plain_top = plain_chop(count, GOOGOLLEN, plain_value.data(), plain.data());
+        for (const unsigned threads : {3u, 9u, 16u}) {
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(testing::Message() << (random ? "random words, " : "the sum, ")
+                                                << threads << " threads, run " << run);
+                const Watchdog watchdog("the conversion by halves");
+                const sim::Installed host(threads);
+                std::vector<uint32_t> words = value;
+                std::vector<uint32_t> chunks(count, 0);
+                EXPECT_EQ(radix_chop(count, GOOGOLLEN, words.data(), chunks.data()), plain_top);
                 EXPECT_EQ(chunks, plain);
                 EXPECT_EQ(words, plain_value);
             }
