@@ -56,8 +56,8 @@ namespace fast {
 namespace {
 
 // The power chains run on the processor's divider, beside the multiplier that the reciprocal
-// method of the term chains keeps busy.
-constexpr bool POWER_CHAIN_ON_DIVIDER = true;
+// method of the term chains keeps busy, where there is a divider of two limbs by one.
+constexpr bool POWER_CHAIN_ON_DIVIDER = WIDE_DIVIDER;
 constexpr bool TERM_CHAINS_ON_DIVIDER = false;
 
 // A chain of division steps by one divisor down the limbs of a value.

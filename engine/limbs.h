@@ -7,6 +7,9 @@
 //     divisor shifted until its top bit is set;
 //   - the processor's own 128/64-bit division.
 // Both take the remainder of the limb above and give the quotient limb and the new remainder.
+// Each way has its x86-64 instructions and its C++ form, written on a 128-bit type Wide: the
+// compiler's own where it has one, or the two 64-bit limbs of TwoLimbs. Every form is compiled
+// wherever it can run and tested beside the others; the build chooses the one the kernels call.
 #pragma once
 
 #include <bit>
@@ -15,10 +18,36 @@
 #include <cstdint>
 
 #include "engine/googol.h"
+#include "engine/two_limbs.h"
 
 namespace fast {
 
+// The 128-bit type of the kernels, chosen by its presence rather than by a list of processors.
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 u128;
+#else
+using u128 = TwoLimbs;
+#endif
+
+// Whether the divider step has a 128-bit division under it, the processor's or the compiler's;
+// in halves it is slower than the reciprocal method, which then serves every chain.
+#if defined(__SIZEOF_INT128__)
+inline constexpr bool WIDE_DIVIDER = true;
+#else
+inline constexpr bool WIDE_DIVIDER = false;
+#endif
+
+// The quotient (fits a limb) and remainder of n by d.
+constexpr uint64_t divide_limb(TwoLimbs n, uint64_t d, uint64_t& rest) {
+    rest = n.hi;
+    return halves_step(rest, n.lo, d);
+}
+#if defined(__SIZEOF_INT128__)
+constexpr uint64_t divide_limb(u128 n, uint64_t d, uint64_t& rest) {
+    rest = static_cast<uint64_t>(n % d);
+    return static_cast<uint64_t>(n / d);
+}
+#endif
 
 // Limb arrays are least significant limb first. Word i of a GOOGOL of G words belongs to limb
 // (G - 1 - i) / 2, as its high half when G - 1 - i is odd.
@@ -64,27 +93,57 @@ constexpr Reciprocal make_reciprocal(uint64_t d) {
     const uint64_t dn = d << shift;
     // (2^128 - 1) / dn - 2^64 = ((2^64 - 1 - dn) * 2^64 + 2^64 - 1) / dn, whose quotient fits
     // a limb since 2^64 - 1 - dn < dn.
-    const u128 numerator = (u128{~dn} << 64) | ~uint64_t{0};
-    return {d,
-            dn,
-            static_cast<uint64_t>(numerator / dn),
-            (uint64_t{1} << shift) - 1,
-            ~((uint64_t{1} << shift) - 1),
-            shift};
+    uint64_t rest = 0;
+    const uint64_t v = divide_limb((u128{~dn} << 64) | ~uint64_t{0}, dn, rest);
+    return {d, dn, v, (uint64_t{1} << shift) - 1, ~((uint64_t{1} << shift) - 1), shift};
 }
 
 // (r * 2^64 + u) / d with the reciprocal method. The remainder r < d is carried from step to
 // step in the shifted form rn = r << shift, which lets the dividend be shifted one limb at a
 // time: (r * 2^64 + u) << shift = (rn | u >> (64 - shift)) * 2^64 + (u << shift). Gives the
-// quotient limb; rn becomes the new shifted remainder.
-inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
+// quotient limb; rn becomes the new shifted remainder. The two forms below share this frame:
+// the dividend's halves u1:u0 shifted in, and the last correction of the estimate q.
+struct ShiftedDividend {
+    uint64_t u1;
+    uint64_t u0;
+};
+
+inline ShiftedDividend shifted_in(uint64_t rn, uint64_t u, const Reciprocal& d) {
     // One rotation gives both halves of u << shift, for every shift from 0 to 63.
     const uint64_t turned = std::rotl(u, static_cast<int>(d.shift));
-    const uint64_t u1 = rn | (turned & d.low);
-    uint64_t u0 = turned & d.high;
-#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
-    // The same steps as below, written out so that the low half of the product stays in a
-    // register: the compiler's 128-bit code sends it through memory, on the remainder's path.
+    return {rn | (turned & d.low), turned & d.high};
+}
+
+inline uint64_t settled(uint64_t& rn, uint64_t q, uint64_t r, const Reciprocal& d) {
+    if (r >= d.dn) [[unlikely]] {
+        ++q;
+        r -= d.dn;
+    }
+    rn = r;
+    return q;
+}
+
+// In C++ on the 128-bit type Wide.
+template <class Wide>
+inline uint64_t portable_reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
+    const auto [u1, u0] = shifted_in(rn, u, d);
+    // u1 < dn <= 2^64 - 1, so u1 + 1 does not wrap.
+    const Wide p = Wide{d.v} * u1 + ((Wide{u1 + 1} << 64) | u0);
+    uint64_t q = static_cast<uint64_t>(p >> 64);
+    uint64_t r = u0 - q * d.dn;
+    // The estimate q is the quotient or one more than it; r then lies above the low half of p.
+    if (r > static_cast<uint64_t>(p)) {
+        --q;
+        r += d.dn;
+    }
+    return settled(rn, q, r, d);
+}
+
+#if defined(__x86_64__)
+// The same steps written out, so that the low half of the product stays in a register: the
+// compiler's 128-bit code sends it through memory, on the remainder's path.
+inline uint64_t x86_reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
+    auto [u1, u0] = shifted_in(rn, u, d);
     uint64_t q;
     uint64_t lo = u1;
     uint64_t t;
@@ -102,41 +161,45 @@ inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
         : "+a"(lo), "=&d"(q), [t] "=&r"(t), [u0] "+r"(u0)
         : [v] "rm"(d.v), [u1p] "r"(u1 + 1), [dn] "r"(d.dn)
         : "cc");
-    uint64_t r = u0;
-#else
-    // u1 < dn <= 2^64 - 1, so u1 + 1 does not wrap.
-    const u128 p = u128{d.v} * u1 + ((u128{u1 + 1} << 64) | u0);
-    uint64_t q = static_cast<uint64_t>(p >> 64);
-    uint64_t r = u0 - q * d.dn;
-    // The estimate q is the quotient or one more than it; r then lies above the low half of p.
-    if (r > static_cast<uint64_t>(p)) {
-        --q;
-        r += d.dn;
-    }
+    return settled(rn, q, u0, d);
+}
 #endif
-    if (r >= d.dn) [[unlikely]] {
-        ++q;
-        r -= d.dn;
-    }
-    rn = r;
-    return q;
+
+// The kernels' reciprocal step.
+inline uint64_t reciprocal_step(uint64_t& rn, uint64_t u, const Reciprocal& d) {
+#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
+    return x86_reciprocal_step(rn, u, d);
+#else
+    return portable_reciprocal_step<u128>(rn, u, d);
+#endif
 }
 
 // The remainder held by a reciprocal chain, unshifted.
 inline uint64_t reciprocal_remainder(uint64_t rn, const Reciprocal& d) { return rn >> d.shift; }
 
 // (r * 2^64 + u) / d on the processor's divider, r < d. Gives the quotient limb; r becomes the
-// remainder.
-inline uint64_t hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
+// remainder. In C++ on the 128-bit type Wide, which for TwoLimbs is a division in halves.
+template <class Wide>
+inline uint64_t portable_hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
     assert(r < d);
-#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
+    return divide_limb((Wide{r} << 64) | u, d, r);
+}
+
+#if defined(__x86_64__)
+inline uint64_t x86_hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
+    assert(r < d);
     uint64_t q;
     __asm__("divq %4" : "=a"(q), "=d"(r) : "0"(u), "1"(r), "rm"(d) : "cc");
     return q;
+}
+#endif
+
+// The kernels' divider step.
+inline uint64_t hardware_step(uint64_t& r, uint64_t u, uint64_t d) {
+#if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
+    return x86_hardware_step(r, u, d);
 #else
-    const u128 n = (u128{r} << 64) | u;
-    r = static_cast<uint64_t>(n % d);
-    return static_cast<uint64_t>(n / d);
+    return portable_hardware_step<u128>(r, u, d);
 #endif
 }
 

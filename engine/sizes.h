@@ -56,9 +56,12 @@ inline constexpr uint32_t MAX_CHOP_SWEEPS_PER_TASK = 16;
 
 // The sweeps of the conversion at the largest count, at most: the value has at most
 // 32 MOST_GOOGOLLEN bits, and a sweep takes off more than 3.3219 (below log2 10) times its
-// decimals; one more for the sweep that leaves 0, one for the rounding.
-inline constexpr size_t MOST_CHOP_SWEEPS =
-    size_t{32} * MOST_GOOGOLLEN * 10000 / (33219 * CHOP_STAGE_DIGITS * CHOP_STAGES) + 2;
+// decimals; one more for the sweep that leaves 0, one for the rounding. In 64 bits, since the
+// product passes a 32-bit size_t.
+inline constexpr size_t MOST_CHOP_SWEEPS = static_cast<size_t>(
+    uint64_t{32} * MOST_GOOGOLLEN * 10000 / (33219 * CHOP_STAGE_DIGITS * CHOP_STAGES) + 2);
+static_assert(uint64_t{CHUNK_DIGITS} * CHUNKS_PER_SWEEP * MOST_CHOP_SWEEPS > MOST_DIGITS,
+              "the sweeps of the largest count hold all its decimals");
 
 // --- the working memory (working_memory.h) -----------------------------------------------------
 

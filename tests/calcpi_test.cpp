@@ -31,12 +31,6 @@ std::string hex4(uint16_t v) {
     return text;
 }
 
-mpz_class value_of(const uint32_t* words, uint16_t g) {
-    mpz_class v;
-    mpz_import(v.get_mpz_t(), g, 1, sizeof(uint32_t), 0, 0, words);
-    return v;
-}
-
 // The simulated platform, installed, with the program's block already shrunk; from then on it
 // keeps the events of the computation: its memory requests, frees and tick readings, in order.
 struct ShrunkPlatform {
@@ -160,10 +154,10 @@ TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
             EXPECT_EQ(work_buffers.scale, dos.words_at(at[3]));
             for (const GOOGOL b :
                  {work_buffers.sum, work_buffers.term, work_buffers.power, work_buffers.scale}) {
-                EXPECT_EQ(value_of(b, GOOGOLLEN), 0);
+                EXPECT_EQ(oracle::from_words(b, GOOGOLLEN), 0);
             }
         }
-        sum_at_tick.push_back(value_of(work_buffers.sum, GOOGOLLEN));
+        sum_at_tick.push_back(oracle::from_words(work_buffers.sum, GOOGOLLEN));
         return reading();
     };
     DIGITS = c.digits;
@@ -189,7 +183,7 @@ TEST_P(CalcPiAt, TimesTheSeriesAloneAndHandsBackOnlyTheSum) {
     EXPECT_EQ(GOOGOLLEN, oracle::words_for(c.digits));
     EXPECT_EQ(sum.segment, at[0]);
     EXPECT_EQ(sum.words, dos.words_at(at[0]));
-    EXPECT_TRUE(value_of(sum.words, GOOGOLLEN) == expected_sum);
+    EXPECT_TRUE(oracle::from_words(sum.words, GOOGOLLEN) == expected_sum);
     // The program's block and the sum buffer; the rest of the pool is one free run again.
     platform::ParagraphPool& pool = dos.sim.pool();
     EXPECT_EQ(pool.allocated_blocks(), 2u);
@@ -248,7 +242,7 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShrunkPlatform dos(c.pool);
-        dos.sim.fail_allocation_at = c.refuse;
+        dos.sim.allocation_fault.at = c.refuse;
         DIGITS = 1000;
         std::optional<uint8_t> exit_code;
         try {

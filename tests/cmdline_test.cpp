@@ -185,7 +185,7 @@ TEST(CommandLine, WholeRunsAnnounceTheChannelAndThePrompt) {
 TEST(CommandLine, AFileThatCannotBeCreatedEndsTheRun) {
     sim::Run r{std::make_unique<sim::SimulatedPlatform>(), 0};
     r.platform->set_command_line({"100", "pi.txt"});
-    r.platform->fail_create = true;
+    r.platform->create_fault = {0, true};
     r.exit_code = sim::run(*r.platform);
     expect_refused(r, kErrCreate, "create refused");
     EXPECT_TRUE(r.platform->write_counts.empty());

@@ -16,15 +16,10 @@
 #include "engine/multiply.h"
 #include "engine/radix.h"
 #include "engine/reference/chop.h"
+#include "support/oracle.h"
 #include "support/simulated_platform.h"
 
 namespace {
-
-mpz_class from_limbs(const uint64_t* limbs, size_t n) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
-    return r;
-}
 
 std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
     std::vector<uint64_t> limbs(n, 0);
@@ -34,7 +29,8 @@ std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
     return limbs;
 }
 
-size_t limbs_of(const mpz_class& v) { return std::max<size_t>(1, mpz_size(v.get_mpz_t())); }
+// In 64-bit limbs, whatever the width of GMP's own.
+size_t limbs_of(const mpz_class& v) { return (mpz_sizeinbase(v.get_mpz_t(), 2) + 63) / 64; }
 
 mpz_class ten_to(unsigned long e) {
     mpz_class r;
@@ -52,7 +48,7 @@ std::vector<mpz_class> divisors(std::mt19937_64& rng) {
         d.push_back(mpz_class(1) << (64 * k - 1));
         std::vector<uint64_t> limbs(k);
         for (uint64_t& l : limbs) l = rng();
-        d.push_back(from_limbs(limbs.data(), k));
+        d.push_back(oracle::from_limbs(limbs.data(), k));
     }
     return d;
 }
@@ -66,14 +62,14 @@ TEST(DivideSchoolbook, GivesGmpsQuotientAndRemainder) {
             std::vector<uint64_t> u(un);
             for (uint64_t& l : u) l = rng();
             if (extra == 2) u = to_limbs((d << 128) - 1, un);  // every quotient limb all ones
-            const mpz_class value = from_limbs(u.data(), un);
+            const mpz_class value = oracle::from_limbs(u.data(), un);
             SCOPED_TRACE(::testing::Message() << dn << " limbs by " << un);
             const std::vector<uint64_t> dl = to_limbs(d, dn);
             std::vector<uint64_t> q(un - dn + 1, 0x5A5A5A5A5A5A5A5Au);
             std::vector<uint64_t> scratch(fast::schoolbook_scratch(un, dn));
             fast::divide_schoolbook(q.data(), u.data(), un, dl.data(), dn, scratch.data());
-            ASSERT_EQ(from_limbs(q.data(), q.size()), value / d);
-            ASSERT_EQ(from_limbs(u.data(), un), value % d);
+            ASSERT_EQ(oracle::from_limbs(q.data(), q.size()), value / d);
+            ASSERT_EQ(oracle::from_limbs(u.data(), un), value % d);
         }
     }
 }
@@ -88,9 +84,9 @@ TEST(Reciprocal, FallsShortOfTheFloorByLessThanTheShortfall) {
         std::vector<uint64_t> scratch(fast::reciprocal_scratch(k));
         fast::reciprocal(x.data(), p.data(), k, scratch.data());
         const mpz_class exact = (mpz_class(1) << (128 * k)) / d;
-        const mpz_class got = from_limbs(x.data(), k + 2);
+        const mpz_class got = oracle::from_limbs(x.data(), k + 2);
         ASSERT_LE(got, exact);
-        ASSERT_LT(exact - got, fast::RECIPROCAL_SHORTFALL);
+        ASSERT_LT(exact - got, static_cast<unsigned long>(fast::RECIPROCAL_SHORTFALL));
     }
 }
 
@@ -116,7 +112,7 @@ TEST(DivideBarrett, GivesGmpsQuotientAndRemainder) {
                                                top,
                                                top / d * d,
                                                top / d * d - 1,
-                                               from_limbs(random.data(), 2 * k) % (d * d)};
+                                               oracle::from_limbs(random.data(), 2 * k) % (d * d)};
         for (const mpz_class& v : values) {
             SCOPED_TRACE(::testing::Message() << k << " limbs, value of "
                                               << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
@@ -125,8 +121,8 @@ TEST(DivideBarrett, GivesGmpsQuotientAndRemainder) {
             std::vector<uint64_t> q(k + 1, 1), r(k, 1);
             fast::divide_barrett(q.data(), r.data(), vl.data(), vn, p.data(), k, x.data(),
                                  scratch.data());
-            ASSERT_EQ(from_limbs(q.data(), k + 1), v / d);
-            ASSERT_EQ(from_limbs(r.data(), k), v % d);
+            ASSERT_EQ(oracle::from_limbs(q.data(), k + 1), v / d);
+            ASSERT_EQ(oracle::from_limbs(r.data(), k), v % d);
         }
     }
 }
@@ -156,12 +152,12 @@ TEST(ConvertByHalves, GivesEveryChunkOfGmpsBase1e9Digits) {
         values.push_back((mpz_class(1) << (64 * n)) - 1);
         std::vector<uint64_t> limbs(n);
         for (uint64_t& l : limbs) l = rng();
-        values.push_back(from_limbs(limbs.data(), n));
+        values.push_back(oracle::from_limbs(limbs.data(), n));
     }
     for (const unsigned threads : {1u, 2u, 5u, 9u}) {
         const sim::Installed host(threads);
         for (const mpz_class& v : values) {
-            if (mpz_size(v.get_mpz_t()) > fast::MAX_LIMBS) continue;
+            if (limbs_of(v) > fast::MAX_LIMBS) continue;
             SCOPED_TRACE(::testing::Message() << threads << " threads, value of "
                                               << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
             const std::vector<uint32_t> chunks = by_halves(v);
@@ -187,7 +183,7 @@ TEST(ConvertByHalves, RefusedWorkersAndWorkerMemoryLeaveTheSameChunks) {
     std::mt19937_64 rng(15);
     std::vector<uint64_t> limbs(fast::MAX_LIMBS);
     for (uint64_t& l : limbs) l = rng();
-    const mpz_class v = from_limbs(limbs.data(), limbs.size());
+    const mpz_class v = oracle::from_limbs(limbs.data(), limbs.size());
     std::vector<uint32_t> alone;
     {
         const sim::Installed host(1);
@@ -199,13 +195,11 @@ TEST(ConvertByHalves, RefusedWorkersAndWorkerMemoryLeaveTheSameChunks) {
                 SCOPED_TRACE(::testing::Message() << (memory ? "memory " : "start ") << at
                                                   << (from_then ? " and every later one" : ""));
                 sim::Installed host(4);
-                (memory ? host.platform.fail_worker_memory_at
-                        : host.platform.fail_worker_start_at) = at;
-                host.platform.fail_every_worker_from_then = from_then;
+                sim::Fault& fault =
+                    memory ? host.platform.worker_memory_fault : host.platform.worker_start_fault;
+                fault = {at, from_then};
                 EXPECT_EQ(by_halves(v), alone);
-                EXPECT_GT(memory ? host.platform.worker_memory_requests
-                                 : host.platform.worker_start_requests,
-                          at);
+                EXPECT_GE(fault.hits, 1u);  // the refusal was met
                 EXPECT_EQ(host.platform.worker_memory_held, 0);
             }
         }

@@ -34,21 +34,11 @@ mpz_class power_of(unsigned long base, unsigned long e) {
     return r;
 }
 
-mpz_class from_words(const std::vector<uint32_t>& words) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
-    return r;
-}
-
-mpz_class from_limbs(const uint64_t* limbs, size_t n) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
-    return r;
-}
+mpz_class from_limb(uint64_t v) { return oracle::from_limbs(&v, 1); }
 
 mpz_class from_u128(u128 v) {
-    return (mpz_class(static_cast<unsigned long>(v >> 64)) << 64) +
-           mpz_class(static_cast<unsigned long>(static_cast<uint64_t>(v)));
+    const uint64_t limbs[2] = {static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)};
+    return oracle::from_limbs(limbs, 2);
 }
 
 // value into limbs[0, n), least significant first; value must fit.
@@ -112,8 +102,8 @@ TEST_P(FastSeriesSum, LeavesTheOracleSumTheScaleAndTheChunksOfThePlainConversion
     const uint32_t digits = GetParam();
     Work w(digits);
     RUVA();
-    EXPECT_EQ(from_words(w.sum), oracle::series_sum(digits));
-    EXPECT_EQ(from_words(w.scale), power_of(10, digits + 1));
+    EXPECT_EQ(oracle::from_words(w.sum), oracle::series_sum(digits));
+    EXPECT_EQ(oracle::from_words(w.scale), power_of(10, digits + 1));
 
     const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
     const Converted plain = convert(w.sum, count, GOOGOLLEN, plain_chop);
@@ -193,7 +183,7 @@ mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
     const std::string v = c.value;
     const mpz_class x4 = power_of(c.x, 4);
     const uint64_t a = 4 * uint64_t{c.k + 1} + 1;
-    const mpz_class d1x4 = x4 * mpz_class(static_cast<unsigned long>(a * (a + 2)));
+    const mpz_class d1x4 = x4 * from_limb(a * (a + 2));
     if (v == "ones") return (mpz_class(1) << (64 * c.n)) - 1;
     if (v == "one") return 1;
     if (v == "below x^4") return x4 - 1;
@@ -201,7 +191,7 @@ mpz_class sweep_power(const SweepCase& c, std::mt19937_64& rng) {
     if (v == "below d1 x^4") return d1x4 - 1;
     std::vector<uint64_t> limbs(c.n);
     for (uint64_t& l : limbs) l = rng();
-    return from_limbs(limbs.data(), limbs.size());
+    return oracle::from_limbs(limbs.data(), limbs.size());
 }
 
 // Both ways: added over a sum whose limbs just above the value are all ones, so that the
@@ -218,8 +208,7 @@ TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
     for (uint32_t j = 0; j < fast::SWEEP_PAIRS; ++j) {
         const uint64_t a = 4 * uint64_t{c.k + j} + 1;
         const uint64_t b = a + 2;
-        terms += pj * mpz_class(static_cast<unsigned long>(b * c.x * c.x - a)) /
-                 mpz_class(static_cast<unsigned long>(a * b));
+        terms += pj * from_limb(b * c.x * c.x - a) / from_limb(a * b);
         pj /= x4;
     }
     const fast::SweepDivisors divisors = fast::sweep_divisors(c.k, c.x);
@@ -228,7 +217,7 @@ TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
         SCOPED_TRACE(subtract ? "subtract" : "add");
         std::vector<uint64_t> low(n);
         for (uint64_t& l : low) l = rng();
-        mpz_class start = from_limbs(low.data(), n);
+        mpz_class start = oracle::from_limbs(low.data(), n);
         if (subtract) {
             start += mpz_class(1) << (64 * (n + 3));
         } else {
@@ -242,10 +231,10 @@ TEST_P(Sweep, FoldsItsTermsAndLeavesThePowerOfThePairAfterThem) {
         fast::sweep_pairs(sum.data(), limbs, power.data(), n, divisors, subtract);
 
         const mpz_class want = subtract ? mpz_class(start - terms) : mpz_class(start + terms);
-        EXPECT_EQ(from_limbs(sum.data(), limbs), want);
+        EXPECT_EQ(oracle::from_limbs(sum.data(), limbs), want);
         // The stages above write zeros over the limbs above the power, and nothing higher.
         const size_t written = n + fast::STAGES - 1;
-        EXPECT_EQ(from_limbs(power.data(), written), pj);
+        EXPECT_EQ(oracle::from_limbs(power.data(), written), pj);
         for (size_t i = written; i < power.size(); ++i) EXPECT_EQ(power[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }
@@ -273,9 +262,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name.str();
     });
 
-// --- the division steps ------------------------------------------------------------------------
+// --- the division steps and the two-limb type ---------------------------------------------------
 
-TEST(DivisionStep, BothWaysGiveTheQuotientAndRemainderForEveryDivisorLength) {
+// Every form of each way of dividing, whichever the kernels call in this build.
+struct ReciprocalForm {
+    const char* name;
+    uint64_t (*step)(uint64_t& rn, uint64_t u, const fast::Reciprocal& d);
+};
+const ReciprocalForm RECIPROCAL_FORMS[] = {
+    {"C++ on TwoLimbs", fast::portable_reciprocal_step<fast::TwoLimbs>},
+#if defined(__SIZEOF_INT128__)
+    {"C++ on the compiler's 128-bit type", fast::portable_reciprocal_step<fast::u128>},
+#endif
+#if defined(__x86_64__)
+    {"x86-64", fast::x86_reciprocal_step},
+#endif
+};
+
+struct DividerForm {
+    const char* name;
+    uint64_t (*step)(uint64_t& r, uint64_t u, uint64_t d);
+};
+const DividerForm DIVIDER_FORMS[] = {
+    {"C++ on TwoLimbs", fast::portable_hardware_step<fast::TwoLimbs>},
+#if defined(__SIZEOF_INT128__)
+    {"C++ on the compiler's 128-bit type", fast::portable_hardware_step<fast::u128>},
+#endif
+#if defined(__x86_64__)
+    {"x86-64", fast::x86_hardware_step},
+#endif
+};
+
+TEST(DivisionStep, EveryFormGivesTheQuotientAndRemainderForEveryDivisorLength) {
     std::mt19937_64 rng(77);
     for (unsigned bits = 1; bits <= 64; ++bits) {
         const uint64_t top = uint64_t{1} << (bits - 1);
@@ -285,15 +303,65 @@ TEST(DivisionStep, BothWaysGiveTheQuotientAndRemainderForEveryDivisorLength) {
             for (int i = 0; i < 40; ++i) {
                 uint64_t r = i == 0 ? d - 1 : i == 1 ? 0 : rng() % d;
                 const uint64_t u = i == 2 ? 0 : i < 4 ? ~uint64_t{0} : rng();
-                const u128 dividend = (u128{r} << 64) | u;
-                const auto q = static_cast<uint64_t>(dividend / d);
-                const auto rest = static_cast<uint64_t>(dividend % d);
-                uint64_t rn = r << recip.shift;
-                EXPECT_EQ(fast::reciprocal_step(rn, u, recip), q) << d << " " << r << " " << u;
-                EXPECT_EQ(fast::reciprocal_remainder(rn, recip), rest);
-                uint64_t rh = r;
-                EXPECT_EQ(fast::hardware_step(rh, u, d), q);
-                EXPECT_EQ(rh, rest);
+                const uint64_t dividend[2] = {u, r};
+                const mpz_class n = oracle::from_limbs(dividend, 2);
+                uint64_t q = 0;
+                uint64_t rest = 0;
+                to_limbs(n / from_limb(d), &q, 1);
+                to_limbs(n % from_limb(d), &rest, 1);
+                SCOPED_TRACE(::testing::Message() << d << " " << r << " " << u);
+                for (const ReciprocalForm& form : RECIPROCAL_FORMS) {
+                    uint64_t rn = r << recip.shift;
+                    EXPECT_EQ(form.step(rn, u, recip), q) << form.name;
+                    EXPECT_EQ(fast::reciprocal_remainder(rn, recip), rest) << form.name;
+                }
+                for (const DividerForm& form : DIVIDER_FORMS) {
+                    uint64_t rh = r;
+                    EXPECT_EQ(form.step(rh, u, d), q) << form.name;
+                    EXPECT_EQ(rh, rest) << form.name;
+                }
+            }
+        }
+    }
+}
+
+// Each operation modulo 2^128 on edge and random limbs, and the order; the division by a limb as
+// well with a quotient wider than a limb.
+TEST(TwoLimbs, AddsMultipliesShiftsAndDividesAsGmpDoes) {
+    std::mt19937_64 rng(128);
+    std::vector<uint64_t> limbs = {0,           1, 2, 0xFFFFFFFFu, 0x100000000u, uint64_t{1} << 63,
+                                   ~uint64_t{0}};
+    for (int i = 0; i < 8; ++i) limbs.push_back(rng() >> (i * 8));
+    const mpz_class wrap = mpz_class(1) << 128;
+    const auto of = [](fast::TwoLimbs v) {
+        const uint64_t l[2] = {v.lo, v.hi};
+        return oracle::from_limbs(l, 2);
+    };
+    for (const uint64_t hi : limbs) {
+        for (const uint64_t lo : limbs) {
+            const fast::TwoLimbs x{hi, lo};
+            const mpz_class big_x = of(x);
+            for (const uint64_t m : limbs) {
+                SCOPED_TRACE(::testing::Message() << hi << " " << lo << " " << m);
+                const fast::TwoLimbs y{lo, m};
+                const mpz_class big_y = of(y);
+                EXPECT_EQ(of(fast::multiply_limbs(lo, m)), from_limb(lo) * from_limb(m));
+                EXPECT_EQ(of(x + y), mpz_class((big_x + big_y) % wrap));
+                EXPECT_EQ(of(x - y), mpz_class((big_x - big_y + wrap) % wrap));
+                fast::TwoLimbs less = x;
+                EXPECT_EQ(of(--less), mpz_class((big_x - 1 + wrap) % wrap));
+                EXPECT_EQ(x < y, big_x < big_y);
+                EXPECT_EQ(x == y, big_x == big_y);
+                EXPECT_EQ(of(x * y), mpz_class((big_x * big_y) % wrap));
+                EXPECT_EQ(of(x | y), mpz_class(big_x | big_y));
+                if (m != 0) {
+                    EXPECT_EQ(of(x / m), mpz_class(big_x / from_limb(m)));
+                    EXPECT_EQ(from_limb(x % m), mpz_class(big_x % from_limb(m)));
+                }
+            }
+            for (const int s : {0, 1, 26, 32, 63, 64, 65, 127}) {
+                EXPECT_EQ(of(x << s), mpz_class((big_x << s) % wrap)) << s;
+                EXPECT_EQ(of(x >> s), mpz_class(big_x >> s)) << s;
             }
         }
     }
@@ -315,7 +383,7 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
     for (const size_t n : {1, 2, 3, 7, 8192}) {
         std::vector<uint64_t> limbs(n);
         for (uint64_t& l : limbs) l = rng();
-        values.push_back(from_limbs(limbs.data(), n));
+        values.push_back(oracle::from_limbs(limbs.data(), n));
     }
     for (const mpz_class& v : values) {
         SCOPED_TRACE(v.get_str().substr(0, 40));
@@ -332,7 +400,7 @@ TEST(ChopSweep, GivesFourBase10To27DigitsAndTheQuotient) {
             rest /= b27;
         }
         const size_t written = n + fast::CHOP_STAGES - 1;
-        EXPECT_EQ(from_limbs(limbs.data(), written), rest);
+        EXPECT_EQ(oracle::from_limbs(limbs.data(), written), rest);
         for (size_t i = written; i < limbs.size(); ++i) EXPECT_EQ(limbs[i], 0x5A5A5A5A5A5A5A5Au);
     }
 }

@@ -46,7 +46,7 @@ TEST_P(AllocationFaults, EveryRequestRefusedInTurnEndsTheRunWithNoMemory) {
         sim::SimulatedPlatform p;
         tick_every(p, s.speed_count);
         p.set_command_line({"100", "pi.txt"});
-        p.fail_allocation_at = index;
+        p.allocation_fault.at = index;
         const uint8_t code = sim::run(p);
         if (index >= p.allocation_requests) {
             // No request was left to refuse: the run completed.
@@ -124,7 +124,7 @@ struct WriteFaultKind {
 
 const WriteFaultKind kIOError = {
     .name = "IOError",
-    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.fail_write_at = i; },
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.write_fault.at = i; },
     .points =
         [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
     .screen = true,
@@ -135,7 +135,7 @@ const WriteFaultKind kIOError = {
         }};
 const WriteFaultKind kShortWrite = {
     .name = "ShortWrite",
-    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_at = i; },
+    .inject = [](sim::SimulatedPlatform& p, uint32_t i) { p.short_write_fault.at = i; },
     .points =
         [](const sim::SimulatedPlatform& clean) { return writes_with_bytes(clean.write_counts); },
     .screen = true,
@@ -161,7 +161,7 @@ const WriteFaultKind kFullDisk = {
         }};
 const WriteFaultKind kFailedFlush = {
     .name = "FailedFlush",
-    .inject = [](sim::SimulatedPlatform& p, uint32_t f) { p.fail_flush_at = f; },
+    .inject = [](sim::SimulatedPlatform& p, uint32_t f) { p.flush_fault.at = f; },
     .points = [](const sim::SimulatedPlatform& clean) { return clean.flushes; },
     .screen = true,
     .stop =

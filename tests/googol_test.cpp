@@ -18,16 +18,11 @@
 #include <vector>
 
 #include "core/runvars.h"
+#include "support/oracle.h"
 
 namespace {
 
 // ---- Reference conversion, GMP only: index 0 is the most significant word.
-
-mpz_class value_of(const uint32_t* words, size_t count) {
-    mpz_class v;
-    mpz_import(v.get_mpz_t(), count, 1, sizeof(uint32_t), 0, 0, words);
-    return v;
-}
 
 size_t words_needed(const mpz_class& v) {
     return v == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 31) / 32;
@@ -81,7 +76,7 @@ public:
     const std::vector<uint32_t>& cells() const { return cells_; }
 
     // The value of the n least significant words.
-    mpz_class value(uint16_t n) const { return value_of(words() + (g_ - n), n); }
+    mpz_class value(uint16_t n) const { return oracle::from_words(words() + (g_ - n), n); }
     // The n least significant words set to v, which must fit them.
     void set_low(uint16_t n, const mpz_class& v) {
         const std::vector<uint32_t> w = words_of(v, n);

@@ -332,7 +332,7 @@ TEST(EstimateInAWholeRun, ATrialWithoutMemoryEndsTheRunBehindThePrompt) {
         sim::TickScript script;
         script.speed(18000).computation(40).speed(18000).computation(28);
         script.attach(p);
-        p.fail_allocation_at = refused;
+        p.allocation_fault.at = refused;
         p.set_command_line({"5000", "pi.txt"});
         EXPECT_EQ(sim::run(p), 255);
         const std::string end = kPrompt + expected::kNoMemory;

@@ -19,12 +19,6 @@
 
 namespace {
 
-mpz_class from_words(const std::vector<uint32_t>& words) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
-    return r;
-}
-
 // The sum buffer that RUVA leaves, from four cleared work buffers, on a platform with this
 // many threads and this choice of kernel; whether the vector kernel ran.
 struct Sum {
@@ -81,13 +75,13 @@ TEST_P(KernelSums, GiveTheOracleSumAtEveryThreadCount) {
             scale(GOOGOLLEN, 0);
         work_buffers = {sum.data(), term.data(), power.data(), scale.data()};
         plain_series();
-        ASSERT_EQ(from_words(sum), want);
+        ASSERT_EQ(oracle::from_words(sum), want);
     }
     for (const unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u, 64u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const Sum s = series_sum(digits, threads, kernel.kernel);
         EXPECT_EQ(s.on_vector_units, kernel.kernel == platform::Kernel::VECTOR);
-        EXPECT_EQ(from_words(s.words), want);
+        EXPECT_EQ(oracle::from_words(s.words), want);
     }
 }
 

@@ -112,7 +112,7 @@ TEST(AddressSpaceLimit, TooSmallAnAddressSpaceIsRefusedMemoryAndNeverAnAbort) {
         const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
         return o.exit_code == 0 && o.stdout_bytes.starts_with(whole.substr(0, before_memory));
     };
-    rlim_t low = 1024 * KIB;
+    rlim_t low = 2 * STEP;  // too little for any program, 32-bit ones too
     rlim_t high = 256 * 1024 * KIB;
     ASSERT_FALSE(completes(low));
     ASSERT_TRUE(completes(high));
@@ -126,9 +126,12 @@ TEST(AddressSpaceLimit, TooSmallAnAddressSpaceIsRefusedMemoryAndNeverAnAbort) {
         SCOPED_TRACE(testing::Message() << "address space limit " << limit / KIB << " KiB");
         const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
         ASSERT_EQ(o.signal, 0) << o.stdout_bytes;
-        // The program never started: the dynamic loader could not map the libraries (127), or
-        // the system could not even load the program (126, from run_limited).
-        if ((o.exit_code == 127 || o.exit_code == 126) && o.stdout_bytes.empty()) break;
+        // The program never started, which is seen from its words: nothing printed, not even
+        // the title, and a status that is none of its own (it ends by 0 or 255). The system
+        // could not load it (126, from run_limited), the dynamic loader could not map the
+        // libraries (127), or a library preloaded into it (LD_PRELOAD, as faketime and
+        // eatmydata are) gave up before it with a status of its own.
+        if (o.stdout_bytes.empty() && o.exit_code != 0 && o.exit_code != 255) break;
         ASSERT_EQ(o.exit_code, 255) << o.stdout_bytes;
         if (o.stdout_bytes.ends_with(kNoMemory)) {
             EXPECT_EQ(o.stdout_bytes, whole.substr(0, before_memory + prompt.size()) + kNoMemory);

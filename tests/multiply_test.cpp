@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/oracle.h"
+
 namespace {
 
 constexpr uint64_t GUARD = 0x5A5A5A5A5A5A5A5Au;
-
-mpz_class from_limbs(const uint64_t* limbs, size_t n) {
-    mpz_class r;
-    mpz_import(r.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
-    return r;
-}
 
 // Operands that make the carries and the signs of Karatsuba's differences go every way: random
 // limbs, all ones, a single top bit, and halves equal but for the last limb.
@@ -60,8 +56,8 @@ TEST(Multiply, GivesGmpsProductForBalancedAndUnbalancedOperands) {
             const std::vector<uint64_t> b = operand(bn, (kind + 1) % 4, rng);
             std::vector<uint64_t> r(an + bn + 2, GUARD);
             fast::multiply(r.data() + 1, a.data(), an, b.data(), bn, scratch.data());
-            ASSERT_EQ(from_limbs(r.data() + 1, an + bn),
-                      from_limbs(a.data(), an) * from_limbs(b.data(), bn));
+            ASSERT_EQ(oracle::from_limbs(r.data() + 1, an + bn),
+                      oracle::from_limbs(a.data(), an) * oracle::from_limbs(b.data(), bn));
             ASSERT_EQ(r.front(), GUARD);
             ASSERT_EQ(r.back(), GUARD);
         }
@@ -80,8 +76,8 @@ TEST(Square, GivesGmpsSquare) {
             const std::vector<uint64_t> a = operand(n, kind, rng);
             std::vector<uint64_t> r(2 * n + 2, GUARD);
             fast::square(r.data() + 1, a.data(), n, scratch.data());
-            const mpz_class x = from_limbs(a.data(), n);
-            ASSERT_EQ(from_limbs(r.data() + 1, 2 * n), x * x);
+            const mpz_class x = oracle::from_limbs(a.data(), n);
+            ASSERT_EQ(oracle::from_limbs(r.data() + 1, 2 * n), x * x);
             ASSERT_EQ(r.front(), GUARD);
             ASSERT_EQ(r.back(), GUARD);
         }
@@ -102,9 +98,9 @@ TEST(FivePower, IsGmpsPowerWithoutZerosOnTop) {
         const size_t n = fast::five_power(r.data(), e, other.data(), scratch.data());
         mpz_class want;
         mpz_ui_pow_ui(want.get_mpz_t(), 5, e);
-        ASSERT_EQ(n, mpz_size(want.get_mpz_t()));
+        ASSERT_EQ(n, (mpz_sizeinbase(want.get_mpz_t(), 2) + 63) / 64);  // GMP's limbs may be 32-bit
         ASSERT_LE(n, fast::five_power_limbs(e));
-        ASSERT_EQ(from_limbs(r.data(), n), want);
+        ASSERT_EQ(oracle::from_limbs(r.data(), n), want);
     }
 }
 

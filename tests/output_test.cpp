@@ -230,7 +230,7 @@ TEST(DigitText, LargestCountOnTheScreen) {
 TEST(ChunkBuffer, RefusedAllocationLeavesTheFileEmptyAndPrintsNoConversion) {
     sim::SimulatedPlatform p;
     p.set_command_line({"100", "pi.txt"});
-    p.fail_allocation_at = 4;  // after sum, term, power and scale buffer
+    p.allocation_fault.at = 4;  // after sum, term, power and scale buffer
     EXPECT_EQ(sim::run(p), 255);
     EXPECT_EQ(p.allocation_requests, 5u);
     EXPECT_EQ(p.console.find(kConvert), std::string::npos);

@@ -236,8 +236,8 @@ TEST(Ticks, EachTickBeginsAtTheFirstNanosecondThatHoldsIt) {
 TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
     using Fault = void (*)(sim::SimulatedPlatform&);
     const Fault none = [](sim::SimulatedPlatform&) {};
-    const Fault io_error = [](sim::SimulatedPlatform& p) { p.fail_write_at = 0; };
-    const Fault short_write = [](sim::SimulatedPlatform& p) { p.short_write_at = 0; };
+    const Fault io_error = [](sim::SimulatedPlatform& p) { p.write_fault.at = 0; };
+    const Fault short_write = [](sim::SimulatedPlatform& p) { p.short_write_fault.at = 0; };
     const Fault full_disk = [](sim::SimulatedPlatform& p) { p.disk_capacity = 3; };
     struct Case {
         const char* name;

@@ -24,12 +24,6 @@ namespace {
 constexpr uint32_t kGuard = 0x5EA1AB1Eu;
 constexpr uint32_t kLeftover = 0xA5A5A5A5u;
 
-mpz_class value_of(const uint32_t* words, uint16_t g) {
-    mpz_class v;
-    mpz_import(v.get_mpz_t(), g, 1, sizeof(uint32_t), 0, 0, words);
-    return v;
-}
-
 mpz_class ten_to(uint32_t e) {
     mpz_class r;
     mpz_ui_pow_ui(r.get_mpz_t(), 10, e);
@@ -57,7 +51,7 @@ public:
     }
 
     uint32_t* words(Index i) { return store_[i].data() + 1; }
-    mpz_class value(Index i) { return value_of(words(i), g_); }
+    mpz_class value(Index i) { return oracle::from_words(words(i), g_); }
     bool guards_intact() const {
         return std::all_of(store_.begin(), store_.end(), [](const std::vector<uint32_t>& b) {
             return b.front() == kGuard && b.back() == kGuard;

@@ -117,12 +117,6 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
     }
 }
 
-mpz_class value_of(const std::vector<uint32_t>& words) {
-    mpz_class v;
-    mpz_import(v.get_mpz_t(), words.size(), 1, sizeof(uint32_t), 0, 0, words.data());
-    return v;
-}
-
 // The series and the conversion alone in wavefronts of other shapes, down to one sweep a task
 // and one limb a block, where a task publishes after every limb and waits most often.
 TEST(ShakenThreads, EveryWavefrontGivesTheSumAndTheChunksOfThePlainConversion) {
@@ -143,7 +137,7 @@ TEST(ShakenThreads, EveryWavefrontGivesTheSumAndTheChunksOfThePlainConversion) {
                 std::vector<uint32_t> words(GOOGOLLEN, 0);
                 std::vector<uint32_t> scale(GOOGOLLEN, 0);
                 fast_series(words.data(), scale.data(), shape);
-                ASSERT_EQ(value_of(words), sum);
+                ASSERT_EQ(oracle::from_words(words), sum);
 
                 const auto count = static_cast<uint16_t>((digits + 8) / 9 + 1);
                 std::vector<uint32_t> plain_value = words;

@@ -117,16 +117,15 @@ TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
                              << (from_then ? " and every later one" : " alone"));
                 sim::SimulatedPlatform p;
                 p.threads = 4;
-                (what == Refused::start ? p.fail_worker_start_at : p.fail_worker_memory_at) = at;
-                p.fail_every_worker_from_then = from_then;
+                sim::Fault& fault =
+                    what == Refused::start ? p.worker_start_fault : p.worker_memory_fault;
+                fault = {at, from_then};
                 p.set_command_line({"20000", "pi.txt"});
                 ASSERT_EQ(sim::run(p), 0);
                 EXPECT_EQ(p.file("pi.txt"), expected);
                 EXPECT_EQ(p.console, whole.console);
                 EXPECT_EQ(p.worker_memory_held, 0);
-                const uint32_t asked =
-                    what == Refused::start ? p.worker_start_requests : p.worker_memory_requests;
-                EXPECT_GT(asked, at);  // the refusal was met
+                EXPECT_GE(fault.hits, 1u);  // the refusal was met
             }
         }
     }

@@ -2,6 +2,18 @@
 
 namespace oracle {
 
+mpz_class from_words(const uint32_t* words, size_t n) {
+    mpz_class v;
+    mpz_import(v.get_mpz_t(), n, 1, sizeof(uint32_t), 0, 0, words);
+    return v;
+}
+
+mpz_class from_limbs(const uint64_t* limbs, size_t n) {
+    mpz_class v;
+    mpz_import(v.get_mpz_t(), n, -1, sizeof(uint64_t), 0, 0, limbs);
+    return v;
+}
+
 namespace {
 
 mpz_class power(unsigned long base, unsigned long e) {

@@ -3,8 +3,10 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oracle {
 
@@ -12,6 +14,14 @@ namespace oracle {
 // T_k = floor(P_k * m_k / ((4k+1)(4k+3))) with P_k = floor(10^(digits+1) * c / x^(4k+3)),
 // added for x = 18 and 57 and subtracted for x = 239.
 mpz_class series_sum(uint32_t digits);
+
+// The value of n 32-bit words, the most significant first, as a GOOGOL holds them.
+mpz_class from_words(const uint32_t* words, size_t n);
+inline mpz_class from_words(const std::vector<uint32_t>& words) {
+    return from_words(words.data(), words.size());
+}
+// The value of n 64-bit limbs, the least significant first.
+mpz_class from_limbs(const uint64_t* limbs, size_t n);
 
 // The number of pairs a series runs for a digit count.
 uint32_t pairs(uint32_t digits, uint32_t c, uint32_t x);

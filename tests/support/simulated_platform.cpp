@@ -17,11 +17,13 @@ std::string hex4(platform::Segment s) {
     return text;
 }
 
-bool refused(const std::optional<uint32_t>& at, bool from_then, uint32_t index) {
-    return at && (index == *at || (from_then && index > *at));
-}
-
 }  // namespace
+
+bool Fault::strikes(uint32_t index) {
+    const bool fails = at && (index == *at || (from_then_on && index > *at));
+    if (fails) ++hits;
+    return fails;
+}
 
 SimulatedPlatform::SimulatedPlatform(uint32_t pool_paragraphs)
     : pool_(pool_paragraphs, 0x0100), tail_(new uint8_t[platform::COMMAND_TAIL_SIZE]) {
@@ -71,7 +73,7 @@ void SimulatedPlatform::print_char(uint8_t c) {
 
 bool SimulatedPlatform::create_file(const char* path, platform::Handle& handle) {
     const std::string name(path);
-    if (fail_create) {
+    if (create_fault.strikes(creates_++)) {
         note("create " + name + " refused");
         return false;
     }
@@ -96,9 +98,9 @@ uint16_t SimulatedPlatform::write_bytes(platform::Handle handle, const uint8_t* 
                                         uint16_t count) {
     if (count == 0) return 0;
     const uint32_t index = writes_++;
-    if (fail_write_at && *fail_write_at == index) return 0;
+    if (write_fault.strikes(index)) return 0;
     uint16_t n = count;
-    if (short_write_at && *short_write_at == index) n = count / 2;
+    if (short_write_fault.strikes(index)) n = count / 2;
     std::string* out = &console;
     if (handle != platform::STDOUT_HANDLE) {
         out = &files.at(handle_names_.at(handle));
@@ -114,15 +116,14 @@ uint16_t SimulatedPlatform::write_bytes(platform::Handle handle, const uint8_t* 
 
 bool SimulatedPlatform::flush() {
     const uint32_t index = flushes++;
-    const bool done = !write_failed_ && !(fail_flush_at && *fail_flush_at == index);
+    const bool done = !write_failed_ && !flush_fault.strikes(index);
     note(done ? "flush" : "flush failed");
     return done;
 }
 
 bool SimulatedPlatform::allocate_memory(uint16_t paragraphs, platform::Segment& segment) {
     const uint32_t index = allocation_requests++;
-    const bool done = !refused(fail_allocation_at, fail_every_allocation_from_then, index) &&
-                      pool_.allocate(paragraphs, segment);
+    const bool done = !allocation_fault.strikes(index) && pool_.allocate(paragraphs, segment);
     note("allocate " + std::to_string(paragraphs) + (done ? " at " + hex4(segment) : " refused"));
     return done;
 }
@@ -167,7 +168,7 @@ uint16_t SimulatedPlatform::load_flags(uint16_t flags) {
 }
 
 bool SimulatedPlatform::start_worker(platform::WorkerJob job, void* context) {
-    if (refused(fail_worker_start_at, fail_every_worker_from_then, worker_start_requests++)) {
+    if (worker_start_fault.strikes(worker_start_requests++)) {
         return false;
     }
     workers_.emplace_back([this, job, context] {
@@ -184,7 +185,7 @@ void SimulatedPlatform::join_workers() {
 }
 
 void* SimulatedPlatform::worker_memory(size_t bytes) {
-    if (refused(fail_worker_memory_at, fail_every_worker_from_then, worker_memory_requests++)) {
+    if (worker_memory_fault.strikes(worker_memory_requests++)) {
         return nullptr;
     }
     ++worker_memory_held;

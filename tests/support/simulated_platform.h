@@ -26,6 +26,18 @@ struct RunEnded {
     uint8_t exit_code;
 };
 
+// A fault of one service: its request of index `at` (0 for the first) fails, and so does every
+// later one once from_then_on is set; hits counts the requests that met it, so that a test can
+// see that its fault was reached.
+struct Fault {
+    std::optional<uint32_t> at;
+    bool from_then_on = false;
+    uint32_t hits = 0;
+
+    // Whether request `index` fails; counts it if so.
+    bool strikes(uint32_t index);
+};
+
 class SimulatedPlatform final : public platform::Platform {
 public:
     explicit SimulatedPlatform(uint32_t pool_paragraphs = 640 * 1024 / 16);
@@ -36,30 +48,20 @@ public:
     // The tick counter; by default it advances once every million readings, which makes the
     // speed count a million and so no run-time estimate for any accepted count.
     std::function<uint32_t()> ticks;
-    // Refuse the allocation request of this index (0 for the first), or every one from it on.
-    std::optional<uint32_t> fail_allocation_at;
-    bool fail_every_allocation_from_then = false;
-    // Refuse to create any file.
-    bool fail_create = false;
-    // Writes to a handle of one byte or more: the one of this index (0 for the first) fails,
-    // writing nothing; or it writes only part of its bytes.
-    std::optional<uint32_t> fail_write_at;
-    std::optional<uint32_t> short_write_at;
+    // The faults, one for each service that may fail: an allocation refused, a file that cannot
+    // be created, a write to a handle (of one byte or more) that writes nothing or only half its
+    // bytes, a flush that reports a failure, a worker that cannot be started and worker memory
+    // refused.
+    Fault allocation_fault, create_fault, write_fault, short_write_fault, flush_fault,
+        worker_start_fault, worker_memory_fault;
     // A disk that holds only this many bytes in all the created files.
     std::optional<uint64_t> disk_capacity;
-    // The flush of this index (0 for the first) reports a failure.
-    std::optional<uint32_t> fail_flush_at;
     // Keep `events`: off by default, since a run reads the tick counter a million times.
     bool keep_events = false;
-    // The threads a computation may use; workers run on real threads. The start of the worker
-    // of this index (0 for the first started in the run), or the memory request of this index,
-    // is refused, and so is every later one when the _from_then flag is set.
+    // The threads a computation may use; workers run on real threads.
     unsigned threads = 1;
     // The kernel of the series, as a user would ask for it.
     platform::Kernel kernel = platform::Kernel::AUTOMATIC;
-    std::optional<uint32_t> fail_worker_start_at;
-    std::optional<uint32_t> fail_worker_memory_at;
-    bool fail_every_worker_from_then = false;
 
     // The command tail from the words after the program name, as the Linux platform builds it.
     void set_command_line(const std::vector<std::string_view>& words);
@@ -131,6 +133,7 @@ private:
     std::map<platform::Handle, std::string> handle_names_;
     platform::Handle next_handle_ = 5;
     uint32_t writes_ = 0;
+    uint32_t creates_ = 0;
     uint64_t file_bytes_ = 0;
     bool write_failed_ = false;
     std::vector<std::thread> workers_;
