@@ -12,3 +12,13 @@
 // (radix.h); both leave the same chunks, top index and words as the word-by-word loop of the
 // reference library (plain_chop).
 uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
+
+// The chunks of the conversion of a run of `digits` decimals: its nine-decimal chunks and one
+// for the integer part.
+constexpr uint16_t chunk_count(uint32_t digits) {
+    return static_cast<uint16_t>((digits + CHUNK_DIGITS - 1) / CHUNK_DIGITS + 1);
+}
+
+// From this many chunks (about 40500 decimals) on, CHOPGOOGOL converts by halves: it is the
+// faster there, on one thread and on four alike (measured in the benchmark's convert rows).
+inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;

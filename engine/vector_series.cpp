@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -447,8 +448,22 @@ void add_sum(void*, void* memory) {
 
 }  // namespace
 
+// Asked of the processor itself, and only when the series is about to run: the compiler's
+// __builtin_cpu_supports brings in a constructor that reads every feature leaf before main,
+// some 70 us where each cpuid is a trap to the hypervisor, whatever the size of the run.
 bool vector_units_present() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid(1, a, b, c, d);
+    if ((c & bit_OSXSAVE) == 0) return false;
+    // The system saves the vector registers: XMM, YMM, the mask registers and both halves of
+    // the ZMM registers (bits 1, 2, 5, 6 and 7 of XCR0).
+    uint32_t xcr0_low = 0, xcr0_high = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    constexpr uint32_t ZMM_STATE = 0xE6;
+    if ((xcr0_low & ZMM_STATE) != ZMM_STATE) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX512F) != 0 && (b & bit_AVX512IFMA) != 0;
 }
 
 RUVA_VECTOR_UNITS void vector_lane_steps(uint64_t* rn, const uint64_t* u, const LaneDivisor* d,

@@ -98,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(info.param));
     });
 
+#ifdef RUVA_VECTOR_SERIES
+// The program asks the processor and the system itself; the compiler's own test of the same
+// features (which the program leaves out, for the constructor it brings) must agree.
+TEST(KernelChoice, TheProcessorCheckAgreesWithTheCompilersFeatureTest) {
+    EXPECT_EQ(fast::vector_units_present(),
+              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"));
+}
+#endif
+
 // A machine without the vector units runs the scalar kernel whatever the user asks.
 TEST(KernelChoice, TheVectorKernelRunsOnlyWhereTheProcessorHasIt) {
     sim::Installed host;
