@@ -494,3 +494,8 @@ uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) 
     for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
     return static_cast<uint16_t>(count - top);
 }
+
+uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return count >= BY_HALVES_CHUNKS ? radix_chop(count, n, value, chunks)
+                                     : fast_chop(count, n, value, chunks);
+}
