@@ -14,7 +14,6 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
-#include "engine/chop.h"
 #include "engine/fast_chop.h"
 #include "engine/radix.h"
 #include "engine/reference/chop.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/chop.h"
 #include "engine/fast_series.h"
+#include "engine/radix.h"
 #include "engine/threads_by_size.h"
 #include "support/binary.h"
 #include "support/oracle.h"

@@ -1,9 +1,0 @@
-#include "engine/chop.h"
-
-#include "engine/fast_chop.h"
-#include "engine/radix.h"
-
-uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
-    return count >= BY_HALVES_CHUNKS ? radix_chop(count, n, value, chunks)
-                                     : fast_chop(count, n, value, chunks);
-}
