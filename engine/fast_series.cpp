@@ -427,12 +427,15 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
 using SeriesKernel = void (*)(size_t limbs);
 
 // The vector kernel where this build has it, the processor runs it (tested once) and the user
-// did not ask for the scalar one; the scalar kernel everywhere else.
+// asked for it, or left the choice to the program at a size where it is the faster; the scalar
+// kernel everywhere else. Below VECTOR_KERNEL_FROM decimals the processor is not even asked.
 SeriesKernel series_kernel() {
 #ifdef RUVA_VECTOR_SERIES
-    static const bool vector_units = vector_units_present();
-    if (vector_units && platform::current().series_kernel() != platform::Kernel::SCALAR) {
-        return vector_series;
+    const platform::Kernel asked = platform::current().series_kernel();
+    if (asked == platform::Kernel::VECTOR ||
+        (asked == platform::Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
+        static const bool vector_units = vector_units_present();
+        if (vector_units) return vector_series;
     }
 #endif
     return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
@@ -456,6 +459,15 @@ void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
 bool series_on_vector_units() {
 #ifdef RUVA_VECTOR_SERIES
     return series_kernel() == vector_series;
+#else
+    return false;
+#endif
+}
+
+bool vector_kernel_present() {
+#ifdef RUVA_VECTOR_SERIES
+    static const bool vector_units = vector_units_present();
+    return vector_units;
 #else
     return false;
 #endif

@@ -27,6 +27,12 @@ inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{16, 64};
 static_assert(LARGE_SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
               "LARGE_SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
 
+// The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
+// where the processor has it. Below, its fixed cost a pass is more than it saves: measured at
+// the program's own threads, the vector kernel took 2.3 times the scalar one's time at 1000
+// decimals, 1.14 at 2000, 1.01 at 3000 and 0.91 at 4000 (bench/threads-by-size.md).
+inline constexpr uint32_t VECTOR_KERNEL_FROM = 3000;
+
 // The wavefront of the scalar sweeps at a size.
 constexpr team::Wavefront series_wavefront(uint32_t decimals) {
     return decimals >= LARGE_TASKS_FROM ? LARGE_SERIES_WAVEFRONT : SERIES_WAVEFRONT;
@@ -44,9 +50,11 @@ void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
 
 namespace fast {
 
-// Whether fast_series runs on the vector units, as the processor and the platform's
-// series_kernel() have it now.
+// Whether fast_series runs on the vector units, as the processor, the platform's
+// series_kernel() and DIGITS have it now.
 bool series_on_vector_units();
+// Whether this build and this processor have the vector kernel at all.
+bool vector_kernel_present();
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)

@@ -107,15 +107,23 @@ TEST(KernelChoice, TheProcessorCheckAgreesWithTheCompilersFeatureTest) {
 }
 #endif
 
-// A machine without the vector units runs the scalar kernel whatever the user asks.
+// A machine without the vector units runs the scalar kernel whatever the user asks; left to
+// itself, the program takes the vector kernel from VECTOR_KERNEL_FROM decimals on.
 TEST(KernelChoice, TheVectorKernelRunsOnlyWhereTheProcessorHasIt) {
     sim::Installed host;
-    host.platform.kernel = platform::Kernel::VECTOR;
-    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
-    host.platform.kernel = platform::Kernel::AUTOMATIC;
-    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
-    host.platform.kernel = platform::Kernel::SCALAR;
-    EXPECT_FALSE(fast::series_on_vector_units());
+    for (const uint32_t digits :
+         {FEWEST_DIGITS, fast::VECTOR_KERNEL_FROM - 1, fast::VECTOR_KERNEL_FROM, MOST_DIGITS}) {
+        SCOPED_TRACE(testing::Message() << digits << " decimals");
+        DIGITS = digits;
+        host.platform.kernel = platform::Kernel::VECTOR;
+        EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
+        host.platform.kernel = platform::Kernel::AUTOMATIC;
+        EXPECT_EQ(fast::series_on_vector_units(),
+                  processor_has_vector_kernel() && digits >= fast::VECTOR_KERNEL_FROM);
+        host.platform.kernel = platform::Kernel::SCALAR;
+        EXPECT_FALSE(fast::series_on_vector_units());
+    }
+    EXPECT_EQ(fast::vector_kernel_present(), processor_has_vector_kernel());
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ struct SizeRule {
     uint32_t series_threads;
     uint32_t conversion_threads;
     bool large_tasks;
+    bool vector_kernel;  // where the processor has it
     bool by_halves;
     bool operator==(const SizeRule&) const = default;
 };
@@ -63,7 +64,8 @@ constexpr SizeRule size_rule(uint32_t digits, uint32_t processors) {
     return {
         std::min(processors, threads_for(digits, SERIES_DECIMALS_PER_THREAD)),
         std::min(processors, threads_for(CHUNK_DIGITS * chunks, CONVERSION_DECIMALS_PER_THREAD)),
-        digits >= fast::LARGE_TASKS_FROM, chunks >= BY_HALVES_CHUNKS};
+        digits >= fast::LARGE_TASKS_FROM, digits >= fast::VECTOR_KERNEL_FROM,
+        chunks >= BY_HALVES_CHUNKS};
 }
 
 // The sizes at which the rule takes a step: the first of each new rule.
@@ -78,14 +80,16 @@ std::vector<uint32_t> steps_of_the_size_rule(uint32_t processors) {
 TEST(SizeRule, StepsWhereItsConstantsSay) {
     const std::vector<uint32_t> steps = steps_of_the_size_rule(2);
     const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
-    // A second thread for the series and for the conversion, the larger tasks, the halves.
-    ASSERT_EQ(steps.size(), 4u);
+    // A second thread for the series, the vector kernel, a second thread for the conversion,
+    // the larger tasks, the halves.
+    ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[0], 2 * SERIES_DECIMALS_PER_THREAD);
-    EXPECT_LE(CHUNK_DIGITS * chunk_count(steps[1]),
+    EXPECT_EQ(steps[1], fast::VECTOR_KERNEL_FROM);
+    EXPECT_LE(CHUNK_DIGITS * chunk_count(steps[2]),
               2 * CONVERSION_DECIMALS_PER_THREAD + CHUNK_DIGITS);
-    EXPECT_GE(CHUNK_DIGITS * chunk_count(steps[1]), 2 * CONVERSION_DECIMALS_PER_THREAD);
-    EXPECT_EQ(steps[2], fast::LARGE_TASKS_FROM);
-    EXPECT_EQ(steps[3], first_halves);
+    EXPECT_GE(CHUNK_DIGITS * chunk_count(steps[2]), 2 * CONVERSION_DECIMALS_PER_THREAD);
+    EXPECT_EQ(steps[3], fast::LARGE_TASKS_FROM);
+    EXPECT_EQ(steps[4], first_halves);
     EXPECT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
     EXPECT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
 }
@@ -95,8 +99,9 @@ class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 // The sizes: the smallest, the edges of a group and of a line, a chunk, some round counts about
 // the first thread steps of the real platform (1999 to 6000), the first pair past
 // k = 16384 of each series (82267, 115076, 155876) and the largest. A test's platform gives
-// the same threads at every size; what changes by size on it is the scalar sweeps' tasks and
-// the way of the conversion, and the sizes either side of those steps are in the table too.
+// the same threads at every size; what changes by size on it is the kernel of the series, the
+// scalar sweeps' tasks and the way of the conversion, and the sizes either side of those steps
+// are in the table too.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -114,8 +119,9 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
                          ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 1999u,
-                                           2000u, 4999u, 5999u, 6000u, fast::LARGE_TASKS_FROM - 1,
-                                           fast::LARGE_TASKS_FROM,
+                                           2000u, fast::VECTOR_KERNEL_FROM - 1,
+                                           fast::VECTOR_KERNEL_FROM, 4999u, 5999u, 6000u,
+                                           fast::LARGE_TASKS_FROM - 1, fast::LARGE_TASKS_FROM,
                                            (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
                                            (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1, 82267u,
                                            115076u, 155876u, 157822u),
@@ -199,8 +205,8 @@ TEST(Threads, TheBinaryWritesTheSameFileForEveryRuvaThreads) {
 }
 
 // The built program with the threads it chooses itself, either side of every step of its rule
-// on this machine: each thread more of the series and of the conversion, the larger tasks and
-// the conversion by halves.
+// on this machine: each thread more of the series and of the conversion, the vector kernel, the
+// larger tasks and the conversion by halves.
 TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsRuleBySize) {
     cpu_set_t set;
     CPU_ZERO(&set);
