@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
 std::vector<uint32_t> oracle_sum_words(uint32_t digits) {
     const mpz_class sum = oracle::series_sum(digits);
     std::vector<uint32_t> words(oracle::words_for(digits), 0);
-    size_t used = 0;
-    mpz_export(nullptr, &used, 1, 4, 0, 0, sum.get_mpz_t());
+    const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
     EXPECT_LE(used, words.size());
     mpz_export(words.data() + words.size() - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
     return words;
