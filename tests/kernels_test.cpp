@@ -52,6 +52,9 @@ struct KernelCase {
     const char* name;
 };
 
+// The kernel by its name in test names and failure messages, not as the bytes of the case.
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.name; }
+
 class KernelSums : public ::testing::TestWithParam<std::tuple<KernelCase, uint32_t>> {};
 
 // The sizes of the output and thread tests, those where the set-up product first needs a word
