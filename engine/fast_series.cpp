@@ -408,7 +408,7 @@ void add_sum(void*, void* memory) {
 
 // The three series into working_memory.sum by the sweeps above.
 void scalar_series(size_t limbs, team::Wavefront wavefront) {
-    assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_SWEEPS_PER_TASK);
+    assert(team::admits(wavefront, MAX_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) {

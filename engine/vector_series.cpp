@@ -69,7 +69,9 @@ constexpr int PAIRS = LANES * VECTORS;
 constexpr uint32_t PASSES_PER_TASK = 3;      // each a batch behind the one before, in the cache
 constexpr int BATCH = LANES;                 // steps between two additions into the sum
 constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
-static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
+static_assert(BLOCK_STEPS >= BATCH && BLOCK_STEPS % BATCH == 0,
+              "BLOCK_STEPS is a whole number of batches, one or more");
+static_assert(PASSES_PER_TASK >= 1, "a task runs one pass or more, PASSES_PER_TASK");
 // Digits above a power that a pass reads or writes: its top rounded up, the steps of the
 // lanes above the top, a batch of columns and the high column above it.
 constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
