@@ -29,6 +29,14 @@ static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
               "LARGE_SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a "
               "limb or more");
 
+// The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
+// where the processor has it. Below, its fixed cost (some 0.19 ms, even at 8 decimals) is more
+// than it saves: measured at the program's own threads, paired, the vector kernel's series took
+// 2.3 to 2.6 times the scalar one's at 1000 decimals, 1.1 to 1.2 at 2000, 1.0 to 1.1 at 3000,
+// 0.9 to 1.0 at 4000 and 0.7 to 0.8 at 10000 (bench/threads-by-size.md); the step is a few
+// hundredths of a millisecond either way between 3000 and 4000.
+inline constexpr uint32_t VECTOR_KERNEL_FROM = 3000;
+
 // The wavefront of the scalar sweeps at a size.
 constexpr team::Wavefront series_wavefront(uint32_t decimals) {
     return decimals >= LARGE_TASKS_FROM ? LARGE_SERIES_WAVEFRONT : SERIES_WAVEFRONT;
@@ -46,9 +54,11 @@ void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
 
 namespace fast {
 
-// Whether fast_series runs on the vector units, as the processor and the platform's
-// series_kernel() have it now.
+// Whether fast_series runs on the vector units, as the processor, the platform's
+// series_kernel() and DIGITS have it now.
 bool series_on_vector_units();
+// Whether this build and this processor have the vector kernel at all.
+bool vector_kernel_present();
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)

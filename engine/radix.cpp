@@ -194,7 +194,8 @@ struct Board {
     uint64_t* poster_scratch;  // for the blocks that the split forms itself
 };
 
-Board boards[BOARDS];
+// Zeros in the image, as the other tables here: no code before main.
+constinit Board boards[BOARDS]{};
 
 constexpr uint64_t NEXT = uint64_t{1} << 16;
 

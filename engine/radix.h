@@ -20,6 +20,12 @@ uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
 // one thread and on four alike (measured in the benchmark's convert rows).
 inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
 
+// The chunks of the conversion of a run of `digits` decimals: its nine-decimal chunks and one
+// for the integer part.
+constexpr uint16_t chunk_count(uint32_t digits) {
+    return static_cast<uint16_t>((digits + CHUNK_DIGITS - 1) / CHUNK_DIGITS + 1);
+}
+
 // The conversion by halves at every size, as fast_chop (fast_chop.h) does it and with the same
 // result: value (GOOGOLLEN <= 16384 words, used length n, at most two zero words on top)
 // divided down to zero, its base-10^9 digits stored as chunks from index count - 1 downward;

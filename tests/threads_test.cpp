@@ -1,14 +1,17 @@
 // The computation on several threads: the same digit text at every thread count, on the screen
 // and in a file, and the same text again when the platform refuses workers or their memory.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/runvars.h"
+#include "engine/fast_series.h"
+#include "engine/radix.h"
 #include "engine/threads_by_size.h"
 #include "support/binary.h"
 #include "support/oracle.h"
@@ -42,11 +45,63 @@ Outputs run_on(unsigned threads, uint32_t digits) {
     return out;
 }
 
+// What a run of `digits` decimals does differently by its size on a machine of `processors`:
+// the threads of the series and of the conversion, the size of the scalar sweeps' tasks and the
+// way of the conversion. The conversion by halves counts its threads on its own chunks, a few
+// more than the run's, so that on machines of more than 13 processors its last steps come a
+// little before those counted here.
+struct SizeRule {
+    uint32_t series_threads;
+    uint32_t conversion_threads;
+    bool large_tasks;
+    bool vector_kernel;  // where the processor has it
+    bool by_halves;
+    bool operator==(const SizeRule&) const = default;
+};
+
+constexpr SizeRule size_rule(uint32_t digits, uint32_t processors) {
+    const uint16_t chunks = chunk_count(digits);
+    return {
+        std::min(processors, threads_for(digits, SERIES_DECIMALS_PER_THREAD)),
+        std::min(processors, threads_for(CHUNK_DIGITS * chunks, CONVERSION_DECIMALS_PER_THREAD)),
+        digits >= fast::LARGE_TASKS_FROM, digits >= fast::VECTOR_KERNEL_FROM,
+        chunks >= BY_HALVES_CHUNKS};
+}
+
+// The sizes at which the rule takes a step: the first of each new rule.
+std::vector<uint32_t> steps_of_the_size_rule(uint32_t processors) {
+    std::vector<uint32_t> steps;
+    for (uint32_t d = FEWEST_DIGITS + 1; d <= MOST_DIGITS; ++d) {
+        if (!(size_rule(d, processors) == size_rule(d - 1, processors))) steps.push_back(d);
+    }
+    return steps;
+}
+
+TEST(SizeRule, StepsWhereItsConstantsSay) {
+    const std::vector<uint32_t> steps = steps_of_the_size_rule(2);
+    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    // A second thread for the series, the vector kernel, a second thread for the conversion,
+    // the larger tasks, the halves.
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0], 2 * SERIES_DECIMALS_PER_THREAD);
+    EXPECT_EQ(steps[1], fast::VECTOR_KERNEL_FROM);
+    EXPECT_LE(CHUNK_DIGITS * chunk_count(steps[2]),
+              2 * CONVERSION_DECIMALS_PER_THREAD + CHUNK_DIGITS);
+    EXPECT_GE(CHUNK_DIGITS * chunk_count(steps[2]), 2 * CONVERSION_DECIMALS_PER_THREAD);
+    EXPECT_EQ(steps[3], fast::LARGE_TASKS_FROM);
+    EXPECT_EQ(steps[4], first_halves);
+    EXPECT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
+    EXPECT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
+}
+
 class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 
-// The sizes: the smallest, the edges of a group and of a line, a chunk, either side of the first
-// thread more for the series (1999, 2000) and for the conversion (5999, 6000) on the real
-// platform, the first pair past k = 16384 of each series (82267, 115076, 155876) and the largest.
+// The sizes: the smallest, the edges of a group and of a line, a chunk, some round counts about
+// the first thread steps of the real platform (1999 to 6000), the first pair past
+// k = 16384 of each series (82267, 115076, 155876) and the largest. A test's platform gives
+// the same threads at every size; what changes by size on it is the kernel of the series, the
+// scalar sweeps' tasks and the way of the conversion, and the sizes either side of those steps
+// are in the table too.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -64,8 +119,12 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
                          ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 1999u,
-                                           2000u, 4999u, 5999u, 6000u, 82267u, 115076u, 155876u,
-                                           157822u),
+                                           2000u, fast::VECTOR_KERNEL_FROM - 1,
+                                           fast::VECTOR_KERNEL_FROM, 4999u, 5999u, 6000u,
+                                           fast::LARGE_TASKS_FROM - 1, fast::LARGE_TASKS_FROM,
+                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
+                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1, 82267u,
+                                           115076u, 155876u, 157822u),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
@@ -145,17 +204,16 @@ TEST(Threads, TheBinaryWritesTheSameFileForEveryRuvaThreads) {
     }
 }
 
-// The built program with the threads it chooses itself, either side of the sizes where the
-// series and the conversion take a second thread, and where they take every processor there is.
-TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsOwnThreadCount) {
-    const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
+// The built program with the threads it chooses itself, either side of every step of its rule
+// on this machine: each thread more of the series and of the conversion, the vector kernel, the
+// larger tasks and the conversion by halves.
+TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsRuleBySize) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const auto processors = static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
     std::set<uint32_t> sizes;
-    for (const uint32_t per_thread : {SERIES_DECIMALS_PER_THREAD, CONVERSION_DECIMALS_PER_THREAD}) {
-        for (const uint32_t threads : {2u, processors}) {
-            const uint32_t step = std::min(per_thread * threads, 157822u);
-            sizes.insert({step - 1, step});
-        }
-    }
+    for (const uint32_t step : steps_of_the_size_rule(processors)) sizes.insert({step - 1, step});
     ::unsetenv("RUVA_THREADS");
     for (const uint32_t digits : sizes) {
         SCOPED_TRACE(testing::Message() << digits << " decimals");
