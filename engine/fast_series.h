@@ -17,15 +17,17 @@ namespace fast {
 // MAX_SWEEPS_PER_TASK, sizes.h) and the limbs its first sweep takes between publications. Any
 // values give the same sum.
 inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
-static_assert(SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
-              "SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+static_assert(
+    team::admits(SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
+    "SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a limb or more");
 // From LARGE_TASKS_FROM decimals on, tasks of twice the sweeps: half the publications and
 // waits for the same work, while the tasks are still many more than the threads. Measured on
 // 15 threads: x0.87 to x0.92 from 35000 to 157822 decimals, x1.03 to x1.05 at 10000 and 20000.
 inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
 inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{16, 64};
-static_assert(LARGE_SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
-              "LARGE_SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
+              "LARGE_SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a "
+              "limb or more");
 
 // The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
 // where the processor has it. Below, its fixed cost (some 0.03 ms, even at 8 decimals) is more
