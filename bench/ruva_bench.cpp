@@ -458,8 +458,8 @@ void register_rows() {
     register_sized("scale/build_scale", scale_ruva, false, false);
     register_sized("scale/mpz_ui_pow_ui", scale_gmp, false, false);
     register_sized("series/CALCPI", series_ruva, false, true);
-    // Where the default is the vector kernel, the scalar one beside it.
-    if (fast::series_on_vector_units()) {
+    // Where the default at these sizes is the vector kernel, the scalar one beside it.
+    if (fast::vector_kernel_present()) {
         register_sized("series/CALCPI/scalar", series_scalar, false, true);
     }
     register_sized("series/gmp_mpn", series_gmp, false, false);
@@ -511,7 +511,7 @@ int main(int argc, char** argv) {
     SHRINKMEM();
     register_rows();
     benchmark::AddCustomContext("series_kernel",
-                                fast::series_on_vector_units() ? "vector" : "scalar");
+                                fast::vector_kernel_present() ? "vector" : "scalar");
     benchmark::AddCustomContext("tsc_ghz", std::to_string(tsc_ghz()));
     benchmark::AddCustomContext("processors", std::to_string(processors()));
     benchmark::AddCustomContext("primitive_words", std::to_string(G));

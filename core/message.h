@@ -74,6 +74,28 @@ consteval auto dos_message() {
     return out;
 }
 
+// Whether a message names the count n: its decimals, with no digit on either side. A text that
+// gives a count the program holds in a constant is checked against that constant with it.
+template <size_t N>
+constexpr bool names_count(const std::array<uint8_t, N>& message, uint32_t n) {
+    char decimals[10] = {};
+    size_t length = 0;
+    for (uint32_t rest = n; length == 0 || rest != 0; rest /= 10) {
+        decimals[length++] = static_cast<char>('0' + rest % 10);
+    }
+    const auto is_digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+    for (size_t at = 0; at + length <= N; ++at) {
+        bool same = true;
+        for (size_t k = 0; k < length && same; ++k)
+            same = message[at + k] == decimals[length - 1 - k];
+        if (same && (at == 0 || !is_digit(message[at - 1])) &&
+            (at + length == N || !is_digit(message[at + length]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 template <size_t N>
 void print_message(const std::array<uint8_t, N>& message) {
     platform::current().print_string(message.data());

@@ -185,7 +185,7 @@ void chop_sweep(uint64_t* value, size_t n, u128* remainders) {
 uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
                    team::Wavefront wavefront) {
     using namespace fast;
-    assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_CHOP_SWEEPS_PER_TASK);
+    assert(team::admits(wavefront, MAX_CHOP_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
     const uint16_t g = GOOGOLLEN;
     uint64_t* limbs = working_memory.value;

@@ -15,8 +15,9 @@ namespace fast {
 
 // How the sweeps are shared out among the threads, as in the series (fast_series.h).
 inline constexpr team::Wavefront CHOP_WAVEFRONT{8, 64};
-static_assert(CHOP_WAVEFRONT.sweeps_per_task <= MAX_CHOP_SWEEPS_PER_TASK,
-              "CHOP_WAVEFRONT runs no more sweeps a task than MAX_CHOP_SWEEPS_PER_TASK");
+static_assert(
+    team::admits(CHOP_WAVEFRONT, MAX_CHOP_SWEEPS_PER_TASK),
+    "CHOP_WAVEFRONT runs 1 to MAX_CHOP_SWEEPS_PER_TASK sweeps a task, in blocks of a limb or more");
 
 }  // namespace fast
 

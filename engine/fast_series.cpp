@@ -308,51 +308,17 @@ struct PowerSizes {
     double per_sweep;
 };
 
-struct Task {
-    uint8_t series;
-    uint32_t first_sweep;
-    uint32_t sweeps;
-    int32_t before;  // the task of the series before this one, or -1
-};
-
 static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= most_sweeps(SWEEP_PAIRS),
               "a progress for every sweep of the largest count");
 
 struct SeriesJob {
-    Task tasks[MAX_TASKS];
+    SeriesTask tasks[MAX_TASKS];
     size_t limbs;
     size_t top;  // limbs of every sum
     team::Wavefront wavefront;
 };
 
 SeriesJob series_job;
-
-// The tasks in the order they are taken: next, always the series that has had the smallest
-// share of its tasks so far.
-uint32_t plan_tasks(const uint32_t (&sweeps)[SERIES], uint32_t per_task, Task* tasks) {
-    uint32_t total[SERIES];
-    uint32_t taken[SERIES] = {};
-    int32_t last[SERIES];
-    std::fill_n(last, SERIES, -1);
-    for (int s = 0; s < SERIES; ++s) total[s] = (sweeps[s] + per_task - 1) / per_task;
-    uint32_t count = 0;
-    for (;;) {
-        int next = -1;
-        for (int s = 0; s < SERIES; ++s) {
-            if (taken[s] == total[s]) continue;
-            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
-                next = s;
-            }
-        }
-        if (next < 0) return count;
-        const uint32_t first = taken[next] * per_task;
-        assert(count < MAX_TASKS);
-        tasks[count] = {static_cast<uint8_t>(next), first, std::min(per_task, sweeps[next] - first),
-                        last[next]};
-        last[next] = static_cast<int32_t>(count++);
-        ++taken[next];
-    }
-}
 
 // P_0 = floor(S c / x^3): the scale times c x, which may need a limb more than the scale, then
 // divided by x^4.
@@ -364,20 +330,20 @@ void set_up(uint64_t* power, const Series& s, size_t limbs) {
 
 template <bool SUBTRACT>
 void run_sweeps(uint32_t index, uint64_t* sum) {
-    const Task& t = series_job.tasks[index];
+    const SeriesTask& t = series_job.tasks[index];
     const Series& series = THE_SERIES[t.series];
     const size_t top = series_job.top;
     uint64_t* power = working_memory.power[t.series];
-    if (t.first_sweep == 0) set_up(power, series, series_job.limbs);
+    if (t.first == 0) set_up(power, series, series_job.limbs);
     const PowerSizes sizes(series, series_job.limbs);
     alignas(64) unsigned char room[MAX_SWEEPS_PER_TASK * sizeof(Sweep)];
     auto* sweeps = reinterpret_cast<Sweep*>(room);
-    for (uint32_t i = 0; i < t.sweeps; ++i) {
-        const uint32_t w = t.first_sweep + i;
+    for (uint32_t i = 0; i < t.count; ++i) {
+        const uint32_t w = t.first + i;
         new (&sweeps[i]) Sweep(sweep_divisors(SWEEP_PAIRS * w, series.x), sizes.limbs_at(w));
     }
     team::Progress* before = t.before < 0 ? nullptr : &working_memory.progress[t.before];
-    team::follow(sweeps, t.sweeps, before, working_memory.progress[index],
+    team::follow(sweeps, t.count, before, working_memory.progress[index],
                  series_job.wavefront.block_limbs, [&](Sweep& s, uint32_t input, uint32_t stop) {
                      return advance<SUBTRACT>(s, sum, top, power, input, stop);
                  });
@@ -408,7 +374,7 @@ void add_sum(void*, void* memory) {
 
 // The three series into working_memory.sum by the sweeps above.
 void scalar_series(size_t limbs, team::Wavefront wavefront) {
-    assert(wavefront.sweeps_per_task >= 1 && wavefront.sweeps_per_task <= MAX_SWEEPS_PER_TASK);
+    assert(team::admits(wavefront, MAX_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) {
@@ -418,7 +384,7 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     series_job.limbs = limbs;
     series_job.top = limbs + LIMB_PAD;
     series_job.wavefront = wavefront;
-    const uint32_t tasks = plan_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
+    const uint32_t tasks = plan_series_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
                working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
@@ -427,12 +393,15 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
 using SeriesKernel = void (*)(size_t limbs);
 
 // The vector kernel where this build has it, the processor runs it (tested once) and the user
-// did not ask for the scalar one; the scalar kernel everywhere else.
+// asked for it, or left the choice to the program at a size where it is the faster; the scalar
+// kernel everywhere else. Below VECTOR_KERNEL_FROM decimals the processor is not even asked.
 SeriesKernel series_kernel() {
 #ifdef RUVA_VECTOR_SERIES
-    static const bool vector_units = vector_units_present();
-    if (vector_units && platform::current().series_kernel() != platform::Kernel::SCALAR) {
-        return vector_series;
+    const platform::Kernel asked = platform::current().series_kernel();
+    if (asked == platform::Kernel::VECTOR ||
+        (asked == platform::Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
+        static const bool vector_units = vector_units_present();
+        if (vector_units) return vector_series;
     }
 #endif
     return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
@@ -456,6 +425,15 @@ void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
 bool series_on_vector_units() {
 #ifdef RUVA_VECTOR_SERIES
     return series_kernel() == vector_series;
+#else
+    return false;
+#endif
+}
+
+bool vector_kernel_present() {
+#ifdef RUVA_VECTOR_SERIES
+    static const bool vector_units = vector_units_present();
+    return vector_units;
 #else
     return false;
 #endif
@@ -494,6 +472,31 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 }
 
 }  // namespace fast
+
+uint32_t plan_series_tasks(const uint32_t (&steps)[SERIES], uint32_t per_task, SeriesTask* tasks) {
+    uint32_t total[SERIES];
+    uint32_t taken[SERIES] = {};
+    int32_t last[SERIES];
+    std::fill_n(last, SERIES, -1);
+    for (int s = 0; s < SERIES; ++s) total[s] = (steps[s] + per_task - 1) / per_task;
+    uint32_t count = 0;
+    for (;;) {
+        int next = -1;
+        for (int s = 0; s < SERIES; ++s) {
+            if (taken[s] == total[s]) continue;
+            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
+                next = s;
+            }
+        }
+        if (next < 0) return count;
+        const uint32_t first = taken[next] * per_task;
+        assert(count < fast::MAX_TASKS);
+        tasks[count] = {static_cast<uint8_t>(next), first, std::min(per_task, steps[next] - first),
+                        last[next]};
+        last[next] = static_cast<int32_t>(count++);
+        ++taken[next];
+    }
+}
 
 void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
 

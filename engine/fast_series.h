@@ -17,15 +17,25 @@ namespace fast {
 // MAX_SWEEPS_PER_TASK, sizes.h) and the limbs its first sweep takes between publications. Any
 // values give the same sum.
 inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
-static_assert(SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
-              "SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+static_assert(
+    team::admits(SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
+    "SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a limb or more");
 // From LARGE_TASKS_FROM decimals on, tasks of twice the sweeps: half the publications and
 // waits for the same work, while the tasks are still many more than the threads. Measured on
 // 15 threads: x0.87 to x0.92 from 35000 to 157822 decimals, x1.03 to x1.05 at 10000 and 20000.
 inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
 inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{16, 64};
-static_assert(LARGE_SERIES_WAVEFRONT.sweeps_per_task <= MAX_SWEEPS_PER_TASK,
-              "LARGE_SERIES_WAVEFRONT runs no more sweeps a task than MAX_SWEEPS_PER_TASK");
+static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
+              "LARGE_SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a "
+              "limb or more");
+
+// The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
+// where the processor has it. Below, its fixed cost (some 0.03 ms, even at 8 decimals) is more
+// than it saves. Measured at the program's own threads, paired, twice: the vector kernel's
+// series took 1.37 to 1.38 times the scalar one's at 1000 decimals, 1.12 at 1500, 1.03 to 1.05
+// at 2000, 0.95 to 0.98 at 2500 and 0.86 at 4000 (bench/threads-by-size.md has the table); on
+// one thread it is the faster from 2000 on (0.91 there).
+inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
 
 // The wavefront of the scalar sweeps at a size.
 constexpr team::Wavefront series_wavefront(uint32_t decimals) {
@@ -44,9 +54,11 @@ void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
 
 namespace fast {
 
-// Whether fast_series runs on the vector units, as the processor and the platform's
-// series_kernel() have it now.
+// Whether fast_series runs on the vector units, as the processor, the platform's
+// series_kernel() and DIGITS have it now.
 bool series_on_vector_units();
+// Whether this build and this processor have the vector kernel at all.
+bool vector_kernel_present();
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)

@@ -40,8 +40,10 @@ namespace fast {
 
 namespace {
 
-// Chunks of a value of up to 64 MAX_LIMBS bits, 10^9 > 2^29.897: (bits * 1000) / 29897 + 1.
-constexpr size_t MAX_WANTED = (64 * MAX_LIMBS * 1000) / 29897 + 1;
+// Enough chunks for a value of `bits` bits, since 10^9 > 2^29.897.
+constexpr size_t chunks_for_bits(size_t bits) { return bits * 1000 / 29897 + 1; }
+static_assert(CHUNK_DIGITS == 9, "chunks_for_bits takes 29.897 bits a chunk, as for 10^9");
+constexpr size_t MAX_WANTED = chunks_for_bits(64 * MAX_LIMBS);
 // The plan rounds that up by less than 2^(I+1) <= 2 MAX_WANTED / LEAF_CHUNKS, and to even.
 constexpr size_t MAX_TREE_CHUNKS = MAX_WANTED + 2 * (MAX_WANTED / LEAF_CHUNKS) + 2;
 constexpr size_t MAX_LEAF = 2 * LEAF_CHUNKS + 2;
@@ -192,7 +194,8 @@ struct Board {
     uint64_t* poster_scratch;  // for the blocks that the split forms itself
 };
 
-Board boards[BOARDS];
+// Zeros in the image, as the other tables here: no code before main.
+constinit Board boards[BOARDS]{};
 
 constexpr uint64_t NEXT = uint64_t{1} << 16;
 
@@ -456,7 +459,7 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
     const size_t top = trimmed(value, used);
     const size_t bits =
         top == 0 ? 0 : 64 * top - static_cast<size_t>(std::countl_zero(value[top - 1]));
-    plan = plan_for(bits * 1000 / 29897 + 1);
+    plan = plan_for(chunks_for_bits(bits));
     uint64_t* tree = radix_memory.tree;
     assert(top <= plan.chunks / 2);
     std::copy(value, value + top, tree);
@@ -493,4 +496,9 @@ uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) 
     assert(top <= count);
     for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
     return static_cast<uint16_t>(count - top);
+}
+
+uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
+    return count >= BY_HALVES_CHUNKS ? radix_chop(count, n, value, chunks)
+                                     : fast_chop(count, n, value, chunks);
 }

@@ -92,6 +92,13 @@ struct Wavefront {
     uint32_t block_limbs;      // limbs of input a task's first sweep takes between publications
 };
 
+// Whether a wavefront is one that follow runs to its end: a sweep a task at least and no more
+// than the task keeps room for, and a limb a block at least (with none, no task would move).
+constexpr bool admits(const Wavefront& w, uint32_t most_sweeps_per_task) {
+    return w.sweeps_per_task >= 1 && w.sweeps_per_task <= most_sweeps_per_task &&
+           w.block_limbs >= 1;
+}
+
 template <class Sweep, class Advance>
 void follow(Sweep* sweeps, uint32_t count, Progress* before, Progress& mine, uint32_t block_limbs,
             Advance&& advance) {

@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "core/runvars.h"
 #include "engine/limbs.h"
+#include "engine/series.h"
 #include "engine/team.h"
 #include "engine/threads_by_size.h"
 #include "engine/working_memory.h"
@@ -69,7 +71,9 @@ constexpr int PAIRS = LANES * VECTORS;
 constexpr uint32_t PASSES_PER_TASK = 3;      // each a batch behind the one before, in the cache
 constexpr int BATCH = LANES;                 // steps between two additions into the sum
 constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
-static_assert(BLOCK_STEPS % BATCH == 0, "a block is whole batches");
+static_assert(BLOCK_STEPS >= BATCH && BLOCK_STEPS % BATCH == 0,
+              "BLOCK_STEPS is a whole number of batches, one or more");
+static_assert(PASSES_PER_TASK >= 1, "a task runs one pass or more, PASSES_PER_TASK");
 // Digits above a power that a pass reads or writes: its top rounded up, the steps of the
 // lanes above the top, a batch of columns and the high column above it.
 constexpr size_t DIGIT_PAD = PAIRS + 2 * BATCH;
@@ -318,51 +322,20 @@ struct PowerSizes {
     double per_pass;
 };
 
-struct Task {
-    uint8_t series;
-    uint32_t first_pass;
-    uint32_t passes;
-    int32_t before;  // the task of the series before this one, or -1
-};
-
 struct LaneJob {
-    Task tasks[MAX_TASKS];
+    SeriesTask tasks[MAX_TASKS];
     size_t limbs;
     size_t digits;      // of the scale and the powers
     size_t sum_digits;  // of every thread's sum
 };
 LaneJob lane_job;
 
-// The tasks in the order they are taken: next, always the series that has had the smallest
-// share of its tasks so far.
-uint32_t plan_tasks(const uint32_t (&passes)[SERIES], Task* tasks) {
-    uint32_t total[SERIES];
-    uint32_t taken[SERIES] = {};
-    int32_t last[SERIES];
-    std::fill_n(last, SERIES, -1);
-    for (int s = 0; s < SERIES; ++s) total[s] = (passes[s] + PASSES_PER_TASK - 1) / PASSES_PER_TASK;
-    uint32_t count = 0;
-    for (;;) {
-        int next = -1;
-        for (int s = 0; s < SERIES; ++s) {
-            if (taken[s] == total[s]) continue;
-            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
-                next = s;
-            }
-        }
-        if (next < 0) return count;
-        assert(count < MAX_TASKS);
-        const uint32_t first = taken[next]++ * PASSES_PER_TASK;
-        tasks[count] = {static_cast<uint8_t>(next), first,
-                        std::min(PASSES_PER_TASK, passes[next] - first), last[next]};
-        last[next] = static_cast<int32_t>(count++);
-    }
-}
-
 // P_0 = floor(S c / x^3) in digits: the scale times c x, which may need a digit more, then
 // divided by x^4; zeros above it.
 void set_up(uint64_t* power, const Series& s) {
-    std::memset(power, 0, MAX_DIGITS * sizeof(uint64_t));
+    // The digits that the passes read and write: the power's and DIGIT_PAD above them (asserted
+    // in run_pass). Clearing the whole array cost a tenth of a millisecond in small runs.
+    std::memset(power, 0, (lane_job.digits + DIGIT_PAD) * sizeof(uint64_t));
     limbs_to_digits(power, working_memory.scale, lane_job.limbs);
     const size_t n = lane_job.digits;
     uint64_t carry = 0;
@@ -377,18 +350,21 @@ void set_up(uint64_t* power, const Series& s) {
 
 template <bool SUBTRACT>
 RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
-    const Task& task = lane_job.tasks[index];
+    const SeriesTask& task = lane_job.tasks[index];
     const Series& series = THE_SERIES[task.series];
     uint64_t* power = lane_memory.power[task.series];
-    if (task.first_pass == 0) set_up(power, series);
+    if (task.first == 0) set_up(power, series);
     const PowerSizes sizes(series, lane_job.digits);
     Pass passes[PASSES_PER_TASK];
-    for (uint32_t i = 0; i < task.passes; ++i) {
-        const uint32_t w = task.first_pass + i;
+    for (uint32_t i = 0; i < task.count; ++i) {
+        const uint32_t w = task.first + i;
         start_pass(passes[i], PAIRS * w, series.x, sizes.digits_at(w));
+        // Step t reads digit n - 1 - t and writes digit n + PAIRS - 2 - t: within the digits
+        // that set_up cleared.
+        assert(static_cast<size_t>(passes[i].n) + PAIRS - 1 <= lane_job.digits + DIGIT_PAD);
     }
     team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
-    team::follow(passes, task.passes, before, working_memory.progress[index], BLOCK_STEPS,
+    team::follow(passes, task.count, before, working_memory.progress[index], BLOCK_STEPS,
                  [power, sum](Pass& p, uint32_t input, uint32_t stop) {
                      // Step t reads digit n - 1 - t: the steps before n - max(input, stop).
                      const int64_t lowest = std::max(input, stop);
@@ -397,7 +373,7 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
                      run_batches<SUBTRACT>(p, power, sum, p.t + (until - p.t) / BATCH * BATCH);
                      return true;
                  });
-    for (uint32_t i = 0; i < task.passes; ++i) finish_pass<SUBTRACT>(passes[i], sum);
+    for (uint32_t i = 0; i < task.count; ++i) finish_pass<SUBTRACT>(passes[i], sum);
 }
 
 // Carries the digits of a sum: each below 2^52 after, the carry out of the top dropped.
@@ -417,7 +393,7 @@ void clear_sum(void*, void* memory) {
 RUVA_VECTOR_UNITS void run_task(void*, uint32_t index, void* memory) {
     auto* words = static_cast<uint64_t*>(memory);
     uint64_t* sum = words + SUM_HEADER;
-    const uint32_t passes = lane_job.tasks[index].passes;
+    const uint32_t passes = lane_job.tasks[index].count;
     if (words[0] + passes > CARRY_EVERY) {
         carry_digits(sum, lane_job.sum_digits);
         words[0] = 0;
@@ -447,8 +423,22 @@ void add_sum(void*, void* memory) {
 
 }  // namespace
 
+// Asked of the processor itself, and only when the series is about to run: the compiler's
+// __builtin_cpu_supports brings in a constructor that reads every feature leaf before main,
+// some 70 us where each cpuid is a trap to the hypervisor, whatever the size of the run.
 bool vector_units_present() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid(1, a, b, c, d);
+    if ((c & bit_OSXSAVE) == 0) return false;
+    // The system saves the vector registers: XMM, YMM, the mask registers and both halves of
+    // the ZMM registers (bits 1, 2, 5, 6 and 7 of XCR0).
+    uint32_t xcr0_low = 0, xcr0_high = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    constexpr uint32_t ZMM_STATE = 0xE6;
+    if ((xcr0_low & ZMM_STATE) != ZMM_STATE) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX512F) != 0 && (b & bit_AVX512IFMA) != 0;
 }
 
 RUVA_VECTOR_UNITS void vector_lane_steps(uint64_t* rn, const uint64_t* u, const LaneDivisor* d,
@@ -467,7 +457,7 @@ void vector_series(size_t limbs) {
     uint32_t passes[SERIES];
     for (int s = 0; s < SERIES; ++s)
         passes[s] = PowerSizes(THE_SERIES[s], lane_job.digits).passes();
-    const uint32_t tasks = plan_tasks(passes, lane_job.tasks);
+    const uint32_t tasks = plan_series_tasks(passes, PASSES_PER_TASK, lane_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
     team::run({tasks, nullptr, clear_sum, run_task, add_sum,

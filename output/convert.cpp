@@ -1,12 +1,12 @@
 #include "output/convert.h"
 
 #include "core/runvars.h"
-#include "engine/chop.h"
 #include "engine/googol.h"
+#include "engine/radix.h"
 #include "platform/stage_times.h"
 
 Chunks CONVERTPI(const SumBuffer& sum) {
-    const auto count = static_cast<uint16_t>((DIGITS + CHUNK_DIGITS - 1) / CHUNK_DIGITS + 1);
+    const uint16_t count = chunk_count(DIGITS);
     platform::Segment block = ALLOCMEM(count);
     auto* chunks = static_cast<uint32_t*>(platform::current().segment_address(block));
     print_message(CONVERTMSG);

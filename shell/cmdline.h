@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/message.h"
+#include "core/runvars.h"
 
 inline constexpr auto FORMATMSG = dos_message<
     "Ce programme calcule pi avec un maximum de 157822 décimales.\r\n\n"
@@ -9,6 +10,9 @@ inline constexpr auto FORMATMSG = dos_message<
     "\tn       Nombre de décimales de pi\r\n"
     "\tfnom    Si présent, nom du fichier dans lequel pi sera sauvegardé">();
 inline constexpr auto BADPARAMS = dos_message<"Doit être compris entre 8 et 157822 décimales.">();
+static_assert(names_count(FORMATMSG, MOST_DIGITS) && names_count(BADPARAMS, MOST_DIGITS) &&
+                  names_count(BADPARAMS, FEWEST_DIGITS),
+              "the usage and the range refusal name MOST_DIGITS and FEWEST_DIGITS");
 inline constexpr auto ERRCREATE = dos_message<"Erreur en créant le fichier de sauvegarde.">();
 inline constexpr auto SCRNOUT = dos_message<"Affichage prévu sur l'écran.\r\n\n">();
 inline constexpr auto FILEOUT = dos_message<"Calcul sauvegardé dans un fichier ASCII.\r\n\n">();

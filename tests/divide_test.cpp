@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/chop.h"
 #include "engine/multiply.h"
 #include "engine/radix.h"
 #include "engine/reference/chop.h"

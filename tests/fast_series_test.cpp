@@ -14,7 +14,6 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
-#include "engine/chop.h"
 #include "engine/fast_chop.h"
 #include "engine/radix.h"
 #include "engine/reference/chop.h"
@@ -120,6 +119,47 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FastSeriesSum,
                          ::testing::Values(5u, 8u, 9u, 10u, 15u, 44u, 73u, 100u, 1000u, 7919u,
                                            82266u, 82267u, 115075u, 115076u, 155875u, 155876u,
                                            157813u, 157822u),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// The sum's words as CALCPI leaves them in the sum buffer, from the oracle.
+std::vector<uint32_t> oracle_sum_words(uint32_t digits) {
+    const mpz_class sum = oracle::series_sum(digits);
+    std::vector<uint32_t> words(oracle::words_for(digits), 0);
+    const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
+    EXPECT_LE(used, words.size());
+    mpz_export(words.data() + words.size() - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+    return words;
+}
+
+class ConversionsAtOutputSizes : public ::testing::TestWithParam<uint32_t> {};
+
+// The conversion by halves, the division sweeps and the program's choice between them against
+// the word-by-word conversion, on the sum of every size of the output and thread tests: the
+// same chunks, top index and words, on three threads. The thread tests' sizes from 82267 on are
+// those of FastSeriesSum above, which converts its sums all these ways too.
+TEST_P(ConversionsAtOutputSizes, GiveThePlainConversionsChunks) {
+    const uint32_t digits = GetParam();
+    const sim::Installed host(3);
+    const std::vector<uint32_t> sum = oracle_sum_words(digits);
+    GOOGOLLEN = static_cast<uint16_t>(sum.size());
+    const uint16_t count = chunk_count(digits);
+    const Converted plain = convert(sum, count, GOOGOLLEN, plain_chop);
+    for (const Way& way : FAST_WAYS) {
+        SCOPED_TRACE(way.name);
+        const Converted fast_way = convert(sum, count, GOOGOLLEN, way.chop);
+        EXPECT_EQ(fast_way.top, plain.top);
+        EXPECT_EQ(fast_way.chunks, plain.chunks);
+        EXPECT_EQ(fast_way.value, plain.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConversionsAtOutputSizes,
+                         ::testing::Values(8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 48u,
+                                           49u, 50u, 51u, 100u, 1000u, 1999u, 2000u, 4999u, 5999u,
+                                           6000u, fast::LARGE_TASKS_FROM - 1,
+                                           fast::LARGE_TASKS_FROM,
+                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
+                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Sweeps a task and limbs a block, each below and above the default, at the first pair past

@@ -53,7 +53,13 @@ Ended run_into_pipe(const std::vector<std::string>& args,
     if (non_blocking) ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // SIGPIPE as a shell gives it, whatever this test program inherited: at its default and
+        // not blocked, so that only the program's own handling keeps it alive.
         ::signal(SIGPIPE, SIG_DFL);
+        sigset_t pipe_signal;
+        ::sigemptyset(&pipe_signal);
+        ::sigaddset(&pipe_signal, SIGPIPE);
+        ::sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);

@@ -52,6 +52,9 @@ struct KernelCase {
     const char* name;
 };
 
+// The kernel by its name in test names and failure messages, not as the bytes of the case.
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.name; }
+
 class KernelSums : public ::testing::TestWithParam<std::tuple<KernelCase, uint32_t>> {};
 
 // The sizes of the output and thread tests, those where the set-up product first needs a word
@@ -98,15 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(info.param));
     });
 
-// A machine without the vector units runs the scalar kernel whatever the user asks.
+#ifdef RUVA_VECTOR_SERIES
+// The program asks the processor and the system itself; the compiler's own test of the same
+// features (which the program leaves out, for the constructor it brings) must agree.
+TEST(KernelChoice, TheProcessorCheckAgreesWithTheCompilersFeatureTest) {
+    EXPECT_EQ(fast::vector_units_present(),
+              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"));
+}
+#endif
+
+// A machine without the vector units runs the scalar kernel whatever the user asks; left to
+// itself, the program takes the vector kernel from VECTOR_KERNEL_FROM decimals on.
 TEST(KernelChoice, TheVectorKernelRunsOnlyWhereTheProcessorHasIt) {
     sim::Installed host;
-    host.platform.kernel = platform::Kernel::VECTOR;
-    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
-    host.platform.kernel = platform::Kernel::AUTOMATIC;
-    EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
-    host.platform.kernel = platform::Kernel::SCALAR;
-    EXPECT_FALSE(fast::series_on_vector_units());
+    for (const uint32_t digits :
+         {FEWEST_DIGITS, fast::VECTOR_KERNEL_FROM - 1, fast::VECTOR_KERNEL_FROM, MOST_DIGITS}) {
+        SCOPED_TRACE(testing::Message() << digits << " decimals");
+        DIGITS = digits;
+        host.platform.kernel = platform::Kernel::VECTOR;
+        EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
+        host.platform.kernel = platform::Kernel::AUTOMATIC;
+        EXPECT_EQ(fast::series_on_vector_units(),
+                  processor_has_vector_kernel() && digits >= fast::VECTOR_KERNEL_FROM);
+        host.platform.kernel = platform::Kernel::SCALAR;
+        EXPECT_FALSE(fast::series_on_vector_units());
+    }
+    EXPECT_EQ(fast::vector_kernel_present(), processor_has_vector_kernel());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/chop.h"
+#include "engine/radix.h"
 #include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

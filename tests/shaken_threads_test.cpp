@@ -82,7 +82,8 @@ private:
     std::thread thread_;
 };
 
-// Runs 0 to 3 on the scalar kernel of the series, 4 to 7 on the one the processor has.
+// Runs 0 to 3 on the scalar kernel of the series, 4 to 7 on the vector one where the processor
+// has it, at every size.
 std::string describe(uint32_t digits, unsigned threads, int run) {
     return std::to_string(digits) + " decimals, " + std::to_string(threads) + " threads, run " +
            std::to_string(run);
@@ -102,7 +103,7 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
                 const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
-                p.kernel = run < 4 ? platform::Kernel::SCALAR : platform::Kernel::AUTOMATIC;
+                p.kernel = run < 4 ? platform::Kernel::SCALAR : platform::Kernel::VECTOR;
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);

@@ -1,14 +1,17 @@
 // The computation on several threads: the same digit text at every thread count, on the screen
 // and in a file, and the same text again when the platform refuses workers or their memory.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/runvars.h"
+#include "engine/fast_series.h"
+#include "engine/radix.h"
 #include "engine/threads_by_size.h"
 #include "support/binary.h"
 #include "support/oracle.h"
@@ -42,11 +45,65 @@ Outputs run_on(unsigned threads, uint32_t digits) {
     return out;
 }
 
+// What a run of `digits` decimals does differently by its size on a machine of `processors`:
+// the threads of the series and of the conversion, the size of the scalar sweeps' tasks and the
+// way of the conversion. The conversion by halves counts its threads on its own chunks, a few
+// more than the run's, so that on machines of more than 13 processors its last steps come a
+// little before those counted here.
+struct SizeRule {
+    uint32_t series_threads;
+    uint32_t conversion_threads;
+    bool large_tasks;
+    bool vector_kernel;  // where the processor has it
+    bool by_halves;
+    bool operator==(const SizeRule&) const = default;
+};
+
+constexpr SizeRule size_rule(uint32_t digits, uint32_t processors) {
+    const uint16_t chunks = chunk_count(digits);
+    return {
+        std::min(processors, threads_for(digits, SERIES_DECIMALS_PER_THREAD)),
+        std::min(processors, threads_for(CHUNK_DIGITS * chunks, CONVERSION_DECIMALS_PER_THREAD)),
+        digits >= fast::LARGE_TASKS_FROM, digits >= fast::VECTOR_KERNEL_FROM,
+        chunks >= BY_HALVES_CHUNKS};
+}
+
+// The sizes at which the rule takes a step: the first of each new rule.
+std::vector<uint32_t> steps_of_the_size_rule(uint32_t processors) {
+    std::vector<uint32_t> steps;
+    for (uint32_t d = FEWEST_DIGITS + 1; d <= MOST_DIGITS; ++d) {
+        if (!(size_rule(d, processors) == size_rule(d - 1, processors))) steps.push_back(d);
+    }
+    return steps;
+}
+
+TEST(SizeRule, StepsWhereItsConstantsSay) {
+    const std::vector<uint32_t> steps = steps_of_the_size_rule(2);
+    // The conversion's second thread: the first count of chunks that holds its decimals.
+    uint16_t chunks = 1;
+    while (CHUNK_DIGITS * chunks < 2 * CONVERSION_DECIMALS_PER_THREAD) ++chunks;
+    uint32_t second_conversion_thread = FEWEST_DIGITS;
+    while (chunk_count(second_conversion_thread) < chunks) ++second_conversion_thread;
+    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    ASSERT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
+    ASSERT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
+    // A second thread for the series and for the conversion, the vector kernel, the larger
+    // tasks, the halves; two of them may fall on one size.
+    const std::set<uint32_t> want = {2 * SERIES_DECIMALS_PER_THREAD, second_conversion_thread,
+                                     fast::VECTOR_KERNEL_FROM, fast::LARGE_TASKS_FROM,
+                                     first_halves};
+    EXPECT_EQ(std::set<uint32_t>(steps.begin(), steps.end()), want);
+    EXPECT_EQ(steps.size(), want.size());
+}
+
 class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 
-// The sizes: the smallest, the edges of a group and of a line, a chunk, either side of the first
-// thread more for the series (1999, 2000) and for the conversion (5999, 6000) on the real
-// platform, the first pair past k = 16384 of each series (82267, 115076, 155876) and the largest.
+// The sizes: the smallest, the edges of a group and of a line, a chunk, either side of the
+// series' second thread on the real platform and some round counts about the conversion's
+// (4999 to 6000), the first pair past k = 16384 of each series (82267, 115076, 155876) and the
+// largest. A test's platform gives the same threads at every size; what changes by size on it
+// is the kernel of the series, the scalar sweeps' tasks and the way of the conversion, and the
+// sizes either side of those steps are in the table too.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -62,10 +119,18 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
-                         ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 1999u,
-                                           2000u, 4999u, 5999u, 6000u, 82267u, 115076u, 155876u,
-                                           157822u),
+std::vector<uint32_t> thread_table_sizes() {
+    std::set<uint32_t> sizes = {8,    9,    13,   48,   49,    50,     51,     100,
+                                1000, 4999, 5999, 6000, 82267, 115076, 155876, 157822};
+    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    for (const uint32_t step : {2 * SERIES_DECIMALS_PER_THREAD, fast::VECTOR_KERNEL_FROM,
+                                fast::LARGE_TASKS_FROM, first_halves}) {
+        sizes.insert({step - 1, step});
+    }
+    return {sizes.begin(), sizes.end()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts, ::testing::ValuesIn(thread_table_sizes()),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
@@ -145,17 +210,16 @@ TEST(Threads, TheBinaryWritesTheSameFileForEveryRuvaThreads) {
     }
 }
 
-// The built program with the threads it chooses itself, either side of the sizes where the
-// series and the conversion take a second thread, and where they take every processor there is.
-TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsOwnThreadCount) {
-    const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
+// The built program with the threads it chooses itself, either side of every step of its rule
+// on this machine: each thread more of the series and of the conversion, the vector kernel, the
+// larger tasks and the conversion by halves.
+TEST(Threads, TheBinaryWritesTheSameDigitsEitherSideOfEachStepOfItsRuleBySize) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const auto processors = static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
     std::set<uint32_t> sizes;
-    for (const uint32_t per_thread : {SERIES_DECIMALS_PER_THREAD, CONVERSION_DECIMALS_PER_THREAD}) {
-        for (const uint32_t threads : {2u, processors}) {
-            const uint32_t step = std::min(per_thread * threads, 157822u);
-            sizes.insert({step - 1, step});
-        }
-    }
+    for (const uint32_t step : steps_of_the_size_rule(processors)) sizes.insert({step - 1, step});
     ::unsetenv("RUVA_THREADS");
     for (const uint32_t digits : sizes) {
         SCOPED_TRACE(testing::Message() << digits << " decimals");
