@@ -30,12 +30,12 @@ static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
               "limb or more");
 
 // The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
-// where the processor has it. Below, its fixed cost (some 0.19 ms, even at 8 decimals) is more
-// than it saves: measured at the program's own threads, paired, the vector kernel's series took
-// 2.3 to 2.6 times the scalar one's at 1000 decimals, 1.1 to 1.2 at 2000, 1.0 to 1.1 at 3000,
-// 0.9 to 1.0 at 4000 and 0.7 to 0.8 at 10000 (bench/threads-by-size.md); the step is a few
-// hundredths of a millisecond either way between 3000 and 4000.
-inline constexpr uint32_t VECTOR_KERNEL_FROM = 3000;
+// where the processor has it. Below, its fixed cost (some 0.03 ms, even at 8 decimals) is more
+// than it saves. Measured at the program's own threads, paired, twice: the vector kernel's
+// series took 1.37 to 1.38 times the scalar one's at 1000 decimals, 1.12 at 1500, 1.03 to 1.05
+// at 2000, 0.95 to 0.98 at 2500 and 0.86 at 4000 (bench/threads-by-size.md has the table); on
+// one thread it is the faster from 2000 on (0.91 there).
+inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
 
 // The wavefront of the scalar sweeps at a size.
 constexpr team::Wavefront series_wavefront(uint32_t decimals) {

@@ -333,7 +333,9 @@ LaneJob lane_job;
 // P_0 = floor(S c / x^3) in digits: the scale times c x, which may need a digit more, then
 // divided by x^4; zeros above it.
 void set_up(uint64_t* power, const Series& s) {
-    std::memset(power, 0, MAX_DIGITS * sizeof(uint64_t));
+    // The digits that the passes read and write: the power's and DIGIT_PAD above them (asserted
+    // in run_pass). Clearing the whole array cost a tenth of a millisecond in small runs.
+    std::memset(power, 0, (lane_job.digits + DIGIT_PAD) * sizeof(uint64_t));
     limbs_to_digits(power, working_memory.scale, lane_job.limbs);
     const size_t n = lane_job.digits;
     uint64_t carry = 0;
@@ -357,6 +359,9 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
     for (uint32_t i = 0; i < task.count; ++i) {
         const uint32_t w = task.first + i;
         start_pass(passes[i], PAIRS * w, series.x, sizes.digits_at(w));
+        // Step t reads digit n - 1 - t and writes digit n + PAIRS - 2 - t: within the digits
+        // that set_up cleared.
+        assert(static_cast<size_t>(passes[i].n) + PAIRS - 1 <= lane_job.digits + DIGIT_PAD);
     }
     team::Progress* before = task.before < 0 ? nullptr : &working_memory.progress[task.before];
     team::follow(passes, task.count, before, working_memory.progress[index], BLOCK_STEPS,

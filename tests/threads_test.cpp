@@ -79,29 +79,31 @@ std::vector<uint32_t> steps_of_the_size_rule(uint32_t processors) {
 
 TEST(SizeRule, StepsWhereItsConstantsSay) {
     const std::vector<uint32_t> steps = steps_of_the_size_rule(2);
+    // The conversion's second thread: the first count of chunks that holds its decimals.
+    uint16_t chunks = 1;
+    while (CHUNK_DIGITS * chunks < 2 * CONVERSION_DECIMALS_PER_THREAD) ++chunks;
+    uint32_t second_conversion_thread = FEWEST_DIGITS;
+    while (chunk_count(second_conversion_thread) < chunks) ++second_conversion_thread;
     const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
-    // A second thread for the series, the vector kernel, a second thread for the conversion,
-    // the larger tasks, the halves.
-    ASSERT_EQ(steps.size(), 5u);
-    EXPECT_EQ(steps[0], 2 * SERIES_DECIMALS_PER_THREAD);
-    EXPECT_EQ(steps[1], fast::VECTOR_KERNEL_FROM);
-    EXPECT_LE(CHUNK_DIGITS * chunk_count(steps[2]),
-              2 * CONVERSION_DECIMALS_PER_THREAD + CHUNK_DIGITS);
-    EXPECT_GE(CHUNK_DIGITS * chunk_count(steps[2]), 2 * CONVERSION_DECIMALS_PER_THREAD);
-    EXPECT_EQ(steps[3], fast::LARGE_TASKS_FROM);
-    EXPECT_EQ(steps[4], first_halves);
-    EXPECT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
-    EXPECT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
+    ASSERT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
+    ASSERT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
+    // A second thread for the series and for the conversion, the vector kernel, the larger
+    // tasks, the halves; two of them may fall on one size.
+    const std::set<uint32_t> want = {2 * SERIES_DECIMALS_PER_THREAD, second_conversion_thread,
+                                     fast::VECTOR_KERNEL_FROM, fast::LARGE_TASKS_FROM,
+                                     first_halves};
+    EXPECT_EQ(std::set<uint32_t>(steps.begin(), steps.end()), want);
+    EXPECT_EQ(steps.size(), want.size());
 }
 
 class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 
-// The sizes: the smallest, the edges of a group and of a line, a chunk, some round counts about
-// the first thread steps of the real platform (1999 to 6000), the first pair past
-// k = 16384 of each series (82267, 115076, 155876) and the largest. A test's platform gives
-// the same threads at every size; what changes by size on it is the kernel of the series, the
-// scalar sweeps' tasks and the way of the conversion, and the sizes either side of those steps
-// are in the table too.
+// The sizes: the smallest, the edges of a group and of a line, a chunk, either side of the
+// series' second thread on the real platform and some round counts about the conversion's
+// (4999 to 6000), the first pair past k = 16384 of each series (82267, 115076, 155876) and the
+// largest. A test's platform gives the same threads at every size; what changes by size on it
+// is the kernel of the series, the scalar sweeps' tasks and the way of the conversion, and the
+// sizes either side of those steps are in the table too.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -117,14 +119,18 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts,
-                         ::testing::Values(8u, 9u, 13u, 48u, 49u, 50u, 51u, 100u, 1000u, 1999u,
-                                           2000u, fast::VECTOR_KERNEL_FROM - 1,
-                                           fast::VECTOR_KERNEL_FROM, 4999u, 5999u, 6000u,
-                                           fast::LARGE_TASKS_FROM - 1, fast::LARGE_TASKS_FROM,
-                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
-                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1, 82267u,
-                                           115076u, 155876u, 157822u),
+std::vector<uint32_t> thread_table_sizes() {
+    std::set<uint32_t> sizes = {8,    9,    13,   48,   49,    50,     51,     100,
+                                1000, 4999, 5999, 6000, 82267, 115076, 155876, 157822};
+    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    for (const uint32_t step : {2 * SERIES_DECIMALS_PER_THREAD, fast::VECTOR_KERNEL_FROM,
+                                fast::LARGE_TASKS_FROM, first_halves}) {
+        sizes.insert({step - 1, step});
+    }
+    return {sizes.begin(), sizes.end()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThreadCounts, ::testing::ValuesIn(thread_table_sizes()),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
