@@ -47,7 +47,14 @@ constexpr size_t MAX_WANTED = chunks_for_bits(64 * MAX_LIMBS);
 // The plan rounds that up by less than 2^(I+1) <= 2 MAX_WANTED / LEAF_CHUNKS, and to even.
 constexpr size_t MAX_TREE_CHUNKS = MAX_WANTED + 2 * (MAX_WANTED / LEAF_CHUNKS) + 2;
 constexpr size_t MAX_LEAF = 2 * LEAF_CHUNKS + 2;
-constexpr int MAX_LEVELS = 24;
+// The levels of the plan for `wanted` chunks: as many as leave leaves of LEAF_CHUNKS or more.
+constexpr int levels_for(size_t wanted) {
+    int levels = 0;
+    while ((wanted >> (levels + 1)) >= LEAF_CHUNKS) ++levels;
+    return levels;
+}
+static_assert(LEAF_CHUNKS >= 1, "a leaf has LEAF_CHUNKS >= 1 chunks");
+constexpr int MAX_LEVELS = levels_for(MAX_WANTED) + 1;  // levels of any plan, below this
 // P_(I-1) < 10^(9 N / 2) fits N / 4 limbs.
 constexpr size_t MAX_DIVISOR_LIMBS = MAX_TREE_CHUNKS / 4 + 1;
 constexpr size_t POWER_LIMBS = MAX_TREE_CHUNKS / 2 + MAX_LEVELS * ten_power_limbs(9 * MAX_LEAF);
@@ -70,7 +77,8 @@ constexpr int BOARDS = 3;
 constexpr size_t board_operand(int board) { return board == 0 ? MAX_OPERAND : MAX_OPERAND / 2 + 2; }
 constexpr size_t board_block(int board) { return board_operand(board) / 2 + 1; }
 constexpr size_t board_limbs(int board) { return SHARE_GRID * SHARE_GRID * 2 * board_block(board); }
-constexpr size_t MAX_PIECES = size_t{2} << 10;
+// The pieces of the plan with the most levels: the whole value and every piece under it.
+constexpr size_t MAX_PIECES = (size_t{2} << (MAX_LEVELS - 1)) - 1;
 
 struct RadixMemory {
     alignas(64) uint64_t tree[MAX_TREE_CHUNKS / 2 + LIMB_PAD];
@@ -102,7 +110,7 @@ Plan plan;
 
 Plan plan_for(size_t wanted) {
     Plan p{};
-    while ((wanted >> (p.levels + 1)) >= LEAF_CHUNKS) ++p.levels;
+    p.levels = levels_for(wanted);
     const size_t per_leaf = (wanted + (size_t{1} << p.levels) - 1) >> p.levels;
     p.leaf = per_leaf + per_leaf % 2;
     p.chunks = p.leaf << p.levels;

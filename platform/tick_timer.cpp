@@ -54,7 +54,7 @@ void* TickTimer::tick(void* timer) {
     pthread_mutex_lock(&t.lock_);
     t.count_.store(1, std::memory_order_relaxed);
     t.count_.notify_one();
-    while (!t.stopping_) {
+    while (!t.stopping_.load(std::memory_order_relaxed)) {
         t.count_.store(static_cast<uint32_t>(1 + ticks), std::memory_order_relaxed);
         const timespec edge = at(phase + span_of(ticks + 1));
         // Woken early (by a stop, or for no reason), the count simply stays.
@@ -67,8 +67,8 @@ void* TickTimer::tick(void* timer) {
 
 TickTimer::~TickTimer() {
     if (mode_ != Mode::ticking) return;
+    stopping_.store(true, std::memory_order_relaxed);
     pthread_mutex_lock(&lock_);
-    stopping_ = true;
     pthread_cond_signal(&wake_);
     pthread_mutex_unlock(&lock_);
     pthread_join(thread_, nullptr);

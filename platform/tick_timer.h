@@ -52,7 +52,11 @@ private:
     // The thread sleeps on this until the next tick or until it is stopped.
     pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t wake_{};
-    bool stopping_ = false;  // under lock_
+    // The stop. It is set before the lock is taken, and the thread reads it under the lock
+    // before every wait, so no stop is missed; and a thread whose waits return at once, and
+    // that therefore holds the lock nearly all the time (under libfaketime, which faketime
+    // and reprotest preload, in a loaded run), still sees it and ends.
+    std::atomic<bool> stopping_{false};
 };
 
 // The monotonic clock in nanoseconds.
