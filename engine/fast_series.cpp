@@ -400,8 +400,7 @@ SeriesKernel series_kernel() {
     const platform::Kernel asked = platform::current().series_kernel();
     if (asked == platform::Kernel::VECTOR ||
         (asked == platform::Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
-        static const bool vector_units = vector_units_present();
-        if (vector_units) return vector_series;
+        if (vector_kernel_present()) return vector_series;
     }
 #endif
     return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
@@ -430,6 +429,7 @@ bool series_on_vector_units() {
 #endif
 }
 
+// Asked of the processor once.
 bool vector_kernel_present() {
 #ifdef RUVA_VECTOR_SERIES
     static const bool vector_units = vector_units_present();

@@ -102,8 +102,8 @@ class ThreadCounts : public ::testing::TestWithParam<uint32_t> {};
 // series' second thread on the real platform and some round counts about the conversion's
 // (4999 to 6000), the first pair past k = 16384 of each series (82267, 115076, 155876) and the
 // largest. A test's platform gives the same threads at every size; what changes by size on it
-// is the kernel of the series, the scalar sweeps' tasks and the way of the conversion, and the
-// sizes either side of those steps are in the table too.
+// is the kernel of the series and the way of the conversion, and the sizes either side of those
+// steps are in the table too.
 TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
     const uint32_t digits = GetParam();
     const std::string expected = oracle::digit_text(oracle::series_sum(digits));
@@ -123,8 +123,10 @@ std::vector<uint32_t> thread_table_sizes() {
     std::set<uint32_t> sizes = {8,    9,    13,   48,   49,    50,     51,     100,
                                 1000, 4999, 5999, 6000, 82267, 115076, 155876, 157822};
     const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
-    for (const uint32_t step : {2 * SERIES_DECIMALS_PER_THREAD, fast::VECTOR_KERNEL_FROM,
-                                fast::LARGE_TASKS_FROM, first_halves}) {
+    // The scalar sweeps' larger tasks (LARGE_TASKS_FROM) are in the kernels' table, which checks
+    // each kernel's sum at 1 to 64 threads either side of it, and in the binary's test below.
+    for (const uint32_t step :
+         {2 * SERIES_DECIMALS_PER_THREAD, fast::VECTOR_KERNEL_FROM, first_halves}) {
         sizes.insert({step - 1, step});
     }
     return {sizes.begin(), sizes.end()};
