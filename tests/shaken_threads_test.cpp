@@ -7,11 +7,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,32 +51,32 @@ struct Shaken {
 };
 
 // Ends the test program if the run it watches takes longer than any run that does not hang.
+// The time is counted in short sleeps, each at least its length, and never read from a clock:
+// under libfaketime (faketime, reprotest) the clock that the C++ library reads is faked while
+// the deadline of a timed wait is the kernel's, and such a wait can end at once.
 class Watchdog {
 public:
     explicit Watchdog(std::string what, std::chrono::seconds limit = 60s)
         : what_(std::move(what)), thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "%s: no end after %lld s, a thread waits for ever\n",
-                               what_.c_str(), static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(3);
+              constexpr auto kNap = 10ms;
+              for (auto slept = 0ms; !done_.load(std::memory_order_acquire); slept += kNap) {
+                  if (slept >= limit) {
+                      std::fprintf(stderr, "%s: no end after %lld s, a thread waits for ever\n",
+                                   what_.c_str(), static_cast<long long>(limit.count()));
+                      std::fflush(stderr);
+                      std::_Exit(3);
+                  }
+                  std::this_thread::sleep_for(kNap);
               }
           }) {}
     ~Watchdog() {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_one();
+        done_.store(true, std::memory_order_release);
         thread_.join();
     }
 
 private:
     std::string what_;
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
