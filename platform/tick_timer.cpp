@@ -31,12 +31,14 @@ uint32_t TickTimer::read_untimed() {
     if (pthread_condattr_init(&clock) == 0) {
         if (pthread_condattr_setclock(&clock, CLOCK_MONOTONIC) == 0 &&
             pthread_cond_init(&wake_, &clock) == 0) {
+            // The first tick is this read's own: every read after it gives 1 until the thread
+            // raises the count a whole tick later, so nobody waits for the thread to start
+            // (a scheduler's time slice, on a busy machine). The thread only has to run before
+            // the next tick, and it counts from the clock in this read's phase, so a late start
+            // delays a step of the count but never changes its value.
+            count_.store(1, std::memory_order_relaxed);
             if (pthread_create(&thread_, nullptr, tick, this) == 0) {
                 mode_ = Mode::ticking;
-                // The first tick comes when the thread runs. Waiting for it here, rather than
-                // in the caller's loop of reads, lets a thread that the system put on this
-                // processor run at once instead of after this one's time slice.
-                count_.wait(0, std::memory_order_relaxed);
             } else {
                 pthread_cond_destroy(&wake_);
             }
@@ -46,14 +48,12 @@ uint32_t TickTimer::read_untimed() {
     return 0;
 }
 
-// Tick 0 begins when the thread starts; the count stays one ahead of the ticks begun since.
+// Tick 0 begins at the first read; the count stays one ahead of the ticks begun since.
 void* TickTimer::tick(void* timer) {
     TickTimer& t = *static_cast<TickTimer*>(timer);
-    const uint64_t phase = monotonic_ns();
-    uint64_t ticks = 0;
+    const uint64_t phase = t.first_read_ns_;
     pthread_mutex_lock(&t.lock_);
-    t.count_.store(1, std::memory_order_relaxed);
-    t.count_.notify_one();
+    uint64_t ticks = ticks_in(monotonic_ns() - phase);
     while (!t.stopping_.load(std::memory_order_relaxed)) {
         t.count_.store(static_cast<uint32_t>(1 + ticks), std::memory_order_relaxed);
         const timespec edge = at(phase + span_of(ticks + 1));

@@ -1,14 +1,14 @@
 // The PC's timer, emulated: a count that a thread of the platform raises 91 times every five
 // seconds, as the timer interrupt raised the BIOS's count, and that a read takes with one load.
 //
-// Its phase is the program's: the first read starts the timer, and its first tick comes as soon
-// as the timer's thread runs, a fraction of a millisecond later, every later one a whole tick
-// after the one before. A PC's counter had whatever phase the machine's start gave it, so any
-// phase is a faithful one; this one spares the program the wait for an edge that could come a
-// whole tick after its first read. The thread computes each count from the monotonic clock,
-// so a wake that comes late delays the count's step and never changes its value: every span
-// read in ticks is within one tick of the real span. It sends no signal, so no write of the
-// program is ever cut short by it; it ends with the timer, and with the process at its exit.
+// Its phase is the program's: the first read starts the timer and is its first tick (it gives
+// 0, and every read after it 1), every later tick a whole tick after the one before. A PC's
+// counter had whatever phase the machine's start gave it, so any phase is a faithful one; this
+// one spares the program the wait for an edge that could come a whole tick after its first
+// read. The thread computes each count from the monotonic clock, so a wake that comes late
+// delays the count's step and never changes its value: every span read in ticks is within one
+// tick of the real span. It sends no signal, so no write of the program is ever cut short by
+// it; it ends with the timer, and with the process at its exit.
 #pragma once
 
 #include <pthread.h>
@@ -28,8 +28,8 @@ public:
     // Stops the thread and waits for it.
     ~TickTimer();
 
-    // The count: 0 at the first read, then 1 from the first tick on, which comes before the
-    // first read returns. Only one thread reads.
+    // The count: 0 at the first read, then 1 from the first tick on, which the first read
+    // begins. Only one thread reads.
     uint32_t read() {
         if (mode_ != Mode::ticking) [[unlikely]]
             return read_untimed();
