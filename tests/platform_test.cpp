@@ -330,22 +330,23 @@ TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
 
 // Readings taken at moments spread over a second, each between two readings of the
 // clock: between any two of them the count has risen by the real span in ticks, give or take
-// one, and never fallen. The margin is for a timer thread that the system wakes late. The same
-// holds for the timer that counts from the clock when it has no thread, whose first tick also
-// comes at once: the read after the first gives 1.
+// one, and never fallen. The margin is for a timer thread that the system wakes late: 10 ms, or
+// twice the latest that this test's own sleeps were woken, on a builder loaded enough to wake
+// threads later than that. The same holds for the timer that counts from the clock when it has
+// no thread, whose first tick also comes at once: the read after the first gives 1.
 TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     struct Reading {
         uint64_t before_ns;
         uint32_t count;
         uint64_t after_ns;
     };
-    constexpr uint64_t kLateWake = 10'000'000;
     const auto tick = static_cast<double>(platform::span_of(1));
     for (const bool own_thread : {true, false}) {
         SCOPED_TRACE(own_thread ? "with its thread" : "from the clock");
         platform::TickTimer timer(own_thread);
         std::vector<Reading> readings;
         std::mt19937 random(1821);
+        uint64_t latest_wake = 0;
         const uint64_t start = platform::monotonic_ns();
         while (readings.empty() || readings.back().after_ns - start < 1'000'000'000) {
             Reading r{platform::monotonic_ns(), timer.read(), 0};
@@ -356,8 +357,12 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
                 ASSERT_EQ(timer.read(), 1u) << "the first tick comes at once";
             }
             const timespec pause{0, static_cast<long>(random() % 9'000'000)};
+            const uint64_t asleep = platform::monotonic_ns();
             nanosleep(&pause, nullptr);
+            const uint64_t slept = platform::monotonic_ns() - asleep;
+            latest_wake = std::max(latest_wake, slept - std::min<uint64_t>(slept, pause.tv_nsec));
         }
+        const auto late_wake = static_cast<double>(std::max<uint64_t>(10'000'000, 2 * latest_wake));
         ASSERT_GT(readings.back().count - readings.front().count, 15u) << "too few ticks in 1 s";
         for (size_t i = 0; i < readings.size(); ++i) {
             for (size_t j = i + 1; j < readings.size(); ++j) {
@@ -367,8 +372,8 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
                 const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
                 const auto longest = static_cast<double>(b.after_ns - a.before_ns);
                 ASSERT_GE(b.count, a.count) << i << " to " << j;
-                ASSERT_LE(ticks * tick, longest + tick + kLateWake) << i << " to " << j;
-                ASSERT_GE(ticks * tick, shortest - tick - kLateWake) << i << " to " << j;
+                ASSERT_LE(ticks * tick, longest + tick + late_wake) << i << " to " << j;
+                ASSERT_GE(ticks * tick, shortest - tick - late_wake) << i << " to " << j;
             }
         }
     }
