@@ -113,18 +113,10 @@ void store_chunks(const ChopSweep& s, uint32_t* chunks) {
 }
 
 // Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^D, D
-// the decimals of a sweep, is below 2^(bits - D w log2 10). The margin covers the rounding; a
-// bound a limb too large costs a step of zeros.
-struct QuotientSizes {
-    explicit QuotientSizes(size_t bits)
-        : base(bits + 1e-3), per_sweep(CHOP_STAGE_DIGITS * CHOP_STAGES * std::log2(10.0)) {}
-    uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
-    size_t limbs_at(uint32_t w) const {
-        return static_cast<size_t>((base - w * per_sweep) / 64) + 1;
-    }
-    double base;
-    double per_sweep;
-};
+// the decimals of a sweep, is below 2^(bits - D w log2 10).
+FallingBits quotient_bits(size_t bits) {
+    return {bits + 1e-3, CHOP_STAGE_DIGITS * CHOP_STAGES * std::log2(10.0)};
+}
 
 static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= MOST_CHOP_SWEEPS &&
                   sizeof WorkingMemory::chunks / sizeof(uint32_t) >=
@@ -140,14 +132,14 @@ struct ChopJob {
 ChopJob chop_job;
 
 void run_task(void*, uint32_t index, void*) {
-    const QuotientSizes sizes(chop_job.bits);
+    const FallingBits sizes = quotient_bits(chop_job.bits);
     const uint32_t per_task = chop_job.wavefront.sweeps_per_task;
     const uint32_t first_sweep = index * per_task;
     const uint32_t count = std::min(per_task, chop_job.sweeps - first_sweep);
     alignas(64) unsigned char room[MAX_CHOP_SWEEPS_PER_TASK * sizeof(ChopSweep)];
     auto* sweeps = reinterpret_cast<ChopSweep*>(room);
     for (uint32_t i = 0; i < count; ++i)
-        new (&sweeps[i]) ChopSweep(sizes.limbs_at(first_sweep + i));
+        new (&sweeps[i]) ChopSweep(sizes.words_at(first_sweep + i, 64));
     uint64_t* value = working_memory.value;
     team::Progress* before = index == 0 ? nullptr : &working_memory.progress[index - 1];
     team::follow(sweeps, count, before, working_memory.progress[index],
@@ -199,7 +191,7 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
     assert(2 * used + 2 >= n);
     const size_t bits =
         used == 0 ? 0 : 64 * used - static_cast<size_t>(__builtin_clzll(limbs[used - 1]));
-    chop_job = {bits, QuotientSizes(bits).sweeps(), wavefront};
+    chop_job = {bits, quotient_bits(bits).steps(), wavefront};
     const uint32_t per_task = wavefront.sweeps_per_task;
     const uint32_t tasks = (chop_job.sweeps + per_task - 1) / per_task;
     assert(chop_job.sweeps <= MOST_CHOP_SWEEPS && tasks <= MAX_TASKS);

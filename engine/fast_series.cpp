@@ -284,30 +284,6 @@ size_t multiply_repeatedly(uint64_t* s, size_t n, uint64_t m) {
     return trimmed(s, n + J);
 }
 
-// Sizes of the powers from the logarithms: with J = SWEEP_PAIRS, P_(Jw) = floor(c S / x^(4Jw+3))
-// has at most floor(log2(c S / x^3) - 4Jw log2 x) + 1 bits, and none once that logarithm is
-// negative. The
-// margin covers the rounding of the few operations many times over; a bound a limb too large
-// costs a step of zeros.
-struct PowerSizes {
-    PowerSizes(const Series& s, size_t limbs)
-        : limbs(limbs),
-          base(std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3),
-          per_sweep(4 * SWEEP_PAIRS * std::log2(s.x)) {}
-
-    // The sweeps until the power is 0.
-    uint32_t sweeps() const { return static_cast<uint32_t>(base / per_sweep) + 1; }
-    // At least the limbs of the power that sweep w takes.
-    size_t limbs_at(uint32_t w) const {
-        const double log2_power = base - w * per_sweep;
-        return std::min(limbs, static_cast<size_t>(log2_power / 64) + 1);
-    }
-
-    size_t limbs;
-    double base;
-    double per_sweep;
-};
-
 static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= most_sweeps(SWEEP_PAIRS),
               "a progress for every sweep of the largest count");
 
@@ -335,12 +311,13 @@ void run_sweeps(uint32_t index, uint64_t* sum) {
     const size_t top = series_job.top;
     uint64_t* power = working_memory.power[t.series];
     if (t.first == 0) set_up(power, series, series_job.limbs);
-    const PowerSizes sizes(series, series_job.limbs);
+    const FallingBits sizes = power_bits(series, SWEEP_PAIRS);
     alignas(64) unsigned char room[MAX_SWEEPS_PER_TASK * sizeof(Sweep)];
     auto* sweeps = reinterpret_cast<Sweep*>(room);
     for (uint32_t i = 0; i < t.count; ++i) {
         const uint32_t w = t.first + i;
-        new (&sweeps[i]) Sweep(sweep_divisors(SWEEP_PAIRS * w, series.x), sizes.limbs_at(w));
+        new (&sweeps[i]) Sweep(sweep_divisors(SWEEP_PAIRS * w, series.x),
+                               sizes.words_at(w, 64, series_job.limbs));
     }
     team::Progress* before = t.before < 0 ? nullptr : &working_memory.progress[t.before];
     team::follow(sweeps, t.count, before, working_memory.progress[index],
@@ -378,7 +355,7 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
     for (int s = 0; s < SERIES; ++s) {
-        sweeps[s] = PowerSizes(THE_SERIES[s], limbs).sweeps();
+        sweeps[s] = power_bits(THE_SERIES[s], SWEEP_PAIRS).steps();
         assert(sweeps[s] <= most_sweeps(THE_SERIES[s], SWEEP_PAIRS));
     }
     series_job.limbs = limbs;
@@ -469,6 +446,11 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
     uint64_t r = 0;
     for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
     return r;
+}
+
+FallingBits power_bits(const Series& s, uint32_t pairs) {
+    return {std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3,
+            4 * pairs * std::log2(s.x)};
 }
 
 }  // namespace fast

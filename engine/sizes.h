@@ -17,6 +17,27 @@ namespace fast {
 inline constexpr size_t LIMB_PAD = 8;  // limbs above a value that its passes may touch
 inline constexpr size_t PADDED_LIMBS = MAX_LIMBS + LIMB_PAD;
 
+// A value that each step of a chain makes smaller by the same number of bits, from bounds on
+// the logarithms: below 2^base before the first step, per_step bits fewer after each. The
+// margin in base covers the rounding of the few operations many times over; a bound a word too
+// large costs a step of zeros.
+struct FallingBits {
+    double base;
+    double per_step;
+    // The steps until the value is 0.
+    uint32_t steps() const { return static_cast<uint32_t>(base / per_step) + 1; }
+    // At least the words of `bits` bits that the value has before step w, and no more than most.
+    size_t words_at(uint32_t w, unsigned bits, size_t most = SIZE_MAX) const {
+        const double log2_value = std::max(base - w * per_step, 0.0);
+        return std::min(most, static_cast<size_t>(log2_value / bits) + 1);
+    }
+};
+
+// The powers of a series taken `pairs` pairs a step: P_(pairs w) = floor(c S / x^(4 pairs w + 3))
+// has at most floor(log2(c S / x^3) - 4 pairs w log2 x) + 1 bits, and none once that logarithm is
+// negative. Defined in fast_series.cpp.
+FallingBits power_bits(const Series& s, uint32_t pairs);
+
 // --- the series (fast_series.h) ----------------------------------------------------------------
 
 inline constexpr int PAIRS_PER_STAGE = 2;

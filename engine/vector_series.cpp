@@ -302,26 +302,6 @@ RUVA_VECTOR_UNITS void finish_pass(const Pass& p, uint64_t* sum) {
 
 // --- the passes shared out among the threads ---------------------------------------------------
 
-// With J = PAIRS, P_(Jw) = floor(c S / x^(4Jw+3)) has at most floor(log2(c S / x^3) -
-// 4Jw log2 x) + 1 bits, and none once that logarithm is negative; the margin covers the rounding
-// of the few operations many times over.
-struct PowerSizes {
-    PowerSizes(const Series& s, size_t digits)
-        : digits(digits),
-          base(std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3),
-          per_pass(4 * PAIRS * std::log2(s.x)) {}
-
-    uint32_t passes() const { return static_cast<uint32_t>(base / per_pass) + 1; }
-    size_t digits_at(uint32_t w) const {
-        const double log2_power = base - w * per_pass;
-        return std::min(digits, static_cast<size_t>(std::max(log2_power, 0.0) / DIGIT_BITS) + 1);
-    }
-
-    size_t digits;
-    double base;
-    double per_pass;
-};
-
 struct LaneJob {
     SeriesTask tasks[MAX_TASKS];
     size_t limbs;
@@ -354,11 +334,11 @@ RUVA_VECTOR_UNITS void run_pass(uint32_t index, uint64_t* sum) {
     const Series& series = THE_SERIES[task.series];
     uint64_t* power = lane_memory.power[task.series];
     if (task.first == 0) set_up(power, series);
-    const PowerSizes sizes(series, lane_job.digits);
+    const FallingBits sizes = power_bits(series, PAIRS);
     Pass passes[PASSES_PER_TASK];
     for (uint32_t i = 0; i < task.count; ++i) {
         const uint32_t w = task.first + i;
-        start_pass(passes[i], PAIRS * w, series.x, sizes.digits_at(w));
+        start_pass(passes[i], PAIRS * w, series.x, sizes.words_at(w, DIGIT_BITS, lane_job.digits));
         // Step t reads digit n - 1 - t and writes digit n + PAIRS - 2 - t: within the digits
         // that set_up cleared.
         assert(static_cast<size_t>(passes[i].n) + PAIRS - 1 <= lane_job.digits + DIGIT_PAD);
@@ -455,8 +435,7 @@ void vector_series(size_t limbs) {
     lane_job.digits = digits_for(limbs);
     lane_job.sum_digits = lane_job.digits + DIGIT_PAD;
     uint32_t passes[SERIES];
-    for (int s = 0; s < SERIES; ++s)
-        passes[s] = PowerSizes(THE_SERIES[s], lane_job.digits).passes();
+    for (int s = 0; s < SERIES; ++s) passes[s] = power_bits(THE_SERIES[s], PAIRS).steps();
     const uint32_t tasks = plan_series_tasks(passes, PASSES_PER_TASK, lane_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
