@@ -89,6 +89,19 @@ uint16_t sweeps_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks)
 constexpr Way FAST_WAYS[] = {
     {"CHOPGOOGOL", CHOPGOOGOL}, {"fast_chop", sweeps_chop}, {"radix_chop", radix_chop}};
 
+// Each fast way of the conversion leaves the chunks, the top index and the words that the
+// word-by-word conversion leaves on the same value.
+void expect_fast_ways_as_plain(const std::vector<uint32_t>& value, uint16_t count, uint16_t n) {
+    const Converted plain = convert(value, count, n, plain_chop);
+    for (const Way& way : FAST_WAYS) {
+        SCOPED_TRACE(way.name);
+        const Converted fast_way = convert(value, count, n, way.chop);
+        EXPECT_EQ(fast_way.top, plain.top);
+        EXPECT_EQ(fast_way.chunks, plain.chunks);
+        EXPECT_EQ(fast_way.value, plain.value);
+    }
+}
+
 // --- the whole series --------------------------------------------------------------------------
 
 class FastSeriesSum : public ::testing::TestWithParam<uint32_t> {};
@@ -142,15 +155,7 @@ TEST_P(ConversionsAtOutputSizes, GiveThePlainConversionsChunks) {
     const sim::Installed host(3);
     const std::vector<uint32_t> sum = oracle_sum_words(digits);
     GOOGOLLEN = static_cast<uint16_t>(sum.size());
-    const uint16_t count = chunk_count(digits);
-    const Converted plain = convert(sum, count, GOOGOLLEN, plain_chop);
-    for (const Way& way : FAST_WAYS) {
-        SCOPED_TRACE(way.name);
-        const Converted fast_way = convert(sum, count, GOOGOLLEN, way.chop);
-        EXPECT_EQ(fast_way.top, plain.top);
-        EXPECT_EQ(fast_way.chunks, plain.chunks);
-        EXPECT_EQ(fast_way.value, plain.value);
-    }
+    expect_fast_ways_as_plain(sum, chunk_count(digits), GOOGOLLEN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConversionsAtOutputSizes,
@@ -473,14 +478,8 @@ TEST(FastChop, GivesTheSameChunksTopIndexAndWordsAsThePlainConversion) {
         }
         SCOPED_TRACE(::testing::Message() << "G " << g << " n " << n << " zeros " << zeros);
         const auto count = static_cast<uint16_t>(std::min<uint64_t>(2 * uint64_t{n} + 4, 65535));
-        const Converted plain = convert(value, count, n, plain_chop);
-        for (const Way& way : FAST_WAYS) {
-            SCOPED_TRACE(way.name);
-            const Converted fast_way = convert(value, count, n, way.chop);
-            ASSERT_EQ(fast_way.top, plain.top);
-            ASSERT_EQ(fast_way.chunks, plain.chunks);
-            ASSERT_EQ(fast_way.value, plain.value);
-        }
+        expect_fast_ways_as_plain(value, count, n);
+        if (HasFailure()) return;  // the first value that differs says enough
     }
 }
 
