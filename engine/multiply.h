@@ -13,11 +13,23 @@ namespace fast {
 
 // Operands from this many limbs on are split in two (Karatsuba); below it, schoolbook.
 inline constexpr size_t KARATSUBA_LIMBS = 32;
+// From this many limbs on, in three (Toom-Cook 3); a square's own threshold beside it.
+inline constexpr size_t TOOM3_LIMBS = 128;
+inline constexpr size_t TOOM3_SQUARE_LIMBS = 128;
+static_assert(KARATSUBA_LIMBS >= 2 && TOOM3_LIMBS >= 48 && TOOM3_SQUARE_LIMBS >= 48,
+              "multiply_scratch holds Toom-Cook 3's values from 48 limbs on");
 
 // {r, n} = {a, n} + {b, n}, n >= 0; gives the carry out. r may be a or b.
 uint64_t add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
 // {r, n} = {a, n} - {b, n}; gives the borrow out. r may be a or b.
 uint64_t sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+// The forms of the two: portable C++, and x86-64's carry chains where the processor has them.
+uint64_t portable_add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+uint64_t portable_sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+#if defined(__x86_64__)
+uint64_t x86_add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+uint64_t x86_sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+#endif
 // {r, n} += c, the carry taken up until a limb absorbs it; gives the carry out of limb n - 1.
 uint64_t add_1(uint64_t* r, size_t n, uint64_t c);
 // {r, n} -= c likewise; gives the borrow out of limb n - 1.
@@ -30,7 +42,7 @@ uint64_t addmul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m);
 int compare(const uint64_t* a, const uint64_t* b, size_t n);
 
 // Limbs of scratch that multiply and square need for operands of up to n limbs.
-constexpr size_t multiply_scratch(size_t n) { return 6 * n + 64; }
+constexpr size_t multiply_scratch(size_t n) { return 7 * n + 256; }
 
 // {r, an + bn} = {a, an} * {b, bn}, an >= bn >= 1. r overlaps neither operand nor scratch
 // (multiply_scratch(an) limbs); a and b may be the same.
