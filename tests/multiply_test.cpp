@@ -1,5 +1,5 @@
 // The products of limb arrays and the powers of five against GMP.
-#include "engine/multiply.h"
+#include "engine/limbs/multiply.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/limbs/arrays.h"
+#include "engine/limbs/powers.h"
 #include "support/oracle.h"
 
 namespace {
