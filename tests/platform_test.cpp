@@ -16,10 +16,13 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/errorexit.h"
+#include "engine/calcpi.h"
 #include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
@@ -274,7 +277,7 @@ TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
 // --- the Linux platform -------------------------------------------------------------------
 
 std::unique_ptr<platform::LinuxPlatform> linux_platform() {
-    return std::make_unique<platform::LinuxPlatform>(std::vector<std::string_view>{});
+    return std::make_unique<platform::LinuxPlatform>(std::span<char* const>{});
 }
 
 TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
@@ -289,16 +292,20 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-// Memory that the C++ library asks for and the system refuses ends the run with 255, and the
-// digits gathered for the file until then still reach it, as at any other end.
+// Memory that the C++ library asks for and the system refuses ends the run as the program's
+// main says, here with its message of refused memory, and the digits gathered for the file until
+// then still reach it, as at any other end.
 TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
     e2e::TempDir dir;
     const std::string path = (dir.path() / "pi.txt").string();
+    const std::string console = (dir.path() / "console").string();
     const uint8_t digits[] = {' ', '3', '.', '\r', '\n', ' ', '1', '4', '1', '5', '9'};
     EXPECT_EXIT(
         {
+            if (::dup2(::open(console.c_str(), O_WRONLY | O_CREAT, 0644), 1) != 1) std::_Exit(3);
             auto p = linux_platform();
-            platform::end_run_when_memory_refused();
+            platform::install(*p);
+            platform::end_run_when_memory_refused([] { ERROREXIT(NOMEMORY); });
             platform::Handle h = 0;
             if (!p->create_file(path.c_str(), h)) std::_Exit(1);
             if (p->write_handle(h, digits, sizeof digits) != sizeof digits) std::_Exit(2);
@@ -306,6 +313,7 @@ TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
         },
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(dir.read("pi.txt"), std::string(std::begin(digits), std::end(digits)));
+    EXPECT_EQ(dir.read("console"), expected::utf8(expected::kNoMemory));
 }
 
 // The timer's first tick comes at once after the program's first read, which starts it; the
