@@ -12,6 +12,13 @@ namespace fast {
 uint64_t add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
 // {r, n} = {a, n} - {b, n}; gives the borrow out. r may be a or b.
 uint64_t sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+// The forms of the two: portable C++, and x86-64's carry chains where the processor has them.
+uint64_t portable_add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+uint64_t portable_sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+#if defined(__x86_64__)
+uint64_t x86_add_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+uint64_t x86_sub_n(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n);
+#endif
 // {r, n} += c, the carry taken up until a limb absorbs it; gives the carry out of limb n - 1.
 uint64_t add_1(uint64_t* r, size_t n, uint64_t c);
 // {r, n} -= c likewise; gives the borrow out of limb n - 1.
