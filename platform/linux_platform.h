@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
+#include <span>
 
 #include "platform/platform.h"
 #include "platform/pool.h"
@@ -13,15 +13,17 @@
 
 namespace platform {
 
-// From here on, memory that the C++ library asks for and the system refuses ends the run with
-// exit code 255, as a fatal error ends it, and not with an exception that nothing catches.
-// Called first thing in main, before the command line's words are gathered.
-void end_run_when_memory_refused();
+// From here on, memory that the C++ library asks for and the system refuses ends the run by
+// fatal(), which must not return: the program's own fatal error of refused memory, and not an
+// exception that nothing catches. Showing a message needs no memory of the system's.
+void end_run_when_memory_refused(void (*fatal)());
 
 class LinuxPlatform final : public Platform {
 public:
-    // words: the command line after the program name.
-    explicit LinuxPlatform(const std::vector<std::string_view>& words);
+    // words: the command line after the program name. Nothing here, nor in showing a
+    // message, asks the system for memory: the program's first words reach the screen however
+    // little it has.
+    explicit LinuxPlatform(std::span<char* const> words);
 
     void print_string(const uint8_t* message) override;
     void print_char(uint8_t c) override;
@@ -42,7 +44,6 @@ public:
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
     unsigned thread_count(unsigned useful) override;
-    Kernel series_kernel() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -52,7 +53,7 @@ private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
     static bool write_all(int fd, const uint8_t* bytes, size_t count);
     bool flush_pending();
-    void write_console(const std::string& text);
+    void write_console(const char* text, size_t size);
     uint8_t* command_tail_area();
 
     ParagraphPool pool_;
@@ -68,12 +69,8 @@ private:
     WorkerCrew crew_;
 };
 
-// The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
-// otherwise the processors the process may run on, no more than a CPU quota allows (quota: in
-// processors, 0 for none), at least 1.
-unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota);
-
-// The kernel of the series: RUVA_KERNEL when it is "scalar" or "vector", otherwise AUTOMATIC.
-Kernel kernel_from(const char* ruva_kernel);
+// The threads of the processors: those the process may run on, no more than a CPU quota allows
+// (quota: in processors, 0 for none), 1 to MAX_THREADS.
+unsigned processor_threads(unsigned processors, unsigned quota);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/errorexit.h"
+#include "engine/calcpi.h"
 #include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
@@ -274,7 +279,7 @@ TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
 // --- the Linux platform -------------------------------------------------------------------
 
 std::unique_ptr<platform::LinuxPlatform> linux_platform() {
-    return std::make_unique<platform::LinuxPlatform>(std::vector<std::string_view>{});
+    return std::make_unique<platform::LinuxPlatform>(std::span<char* const>{});
 }
 
 TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
@@ -289,16 +294,20 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-// Memory that the C++ library asks for and the system refuses ends the run with 255, and the
-// digits gathered for the file until then still reach it, as at any other end.
+// Memory that the C++ library asks for and the system refuses ends the run as the program's
+// main says, here with its message of refused memory, and the digits gathered for the file until
+// then still reach it, as at any other end.
 TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
     e2e::TempDir dir;
     const std::string path = (dir.path() / "pi.txt").string();
+    const std::string console = (dir.path() / "console").string();
     const uint8_t digits[] = {' ', '3', '.', '\r', '\n', ' ', '1', '4', '1', '5', '9'};
     EXPECT_EXIT(
         {
+            if (::dup2(::open(console.c_str(), O_WRONLY | O_CREAT, 0644), 1) != 1) std::_Exit(3);
             auto p = linux_platform();
-            platform::end_run_when_memory_refused();
+            platform::install(*p);
+            platform::end_run_when_memory_refused([] { ERROREXIT(NOMEMORY); });
             platform::Handle h = 0;
             if (!p->create_file(path.c_str(), h)) std::_Exit(1);
             if (p->write_handle(h, digits, sizeof digits) != sizeof digits) std::_Exit(2);
@@ -306,6 +315,7 @@ TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
         },
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(dir.read("pi.txt"), std::string(std::begin(digits), std::end(digits)));
+    EXPECT_EQ(dir.read("console"), expected::utf8(expected::kNoMemory));
 }
 
 // The timer's first tick comes at once after the program's first read, which starts it; the
@@ -379,89 +389,133 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     }
 }
 
-TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
-    struct Case {
-        const char* ruva_threads;
-        unsigned processors;
-        unsigned threads;
-    };
-    const Case cases[] = {
-        {nullptr, 15, 15},    {nullptr, 1, 1},       {nullptr, 0, 1},
-        {nullptr, 1024, 256}, {"1", 15, 1},          {"4", 15, 4},
-        {"256", 2, 256},      {"016", 2, 16},        {"", 6, 6},
-        {"0", 6, 6},          {"257", 6, 6},         {"-3", 6, 6},
-        {"4x", 6, 6},         {" 4", 6, 6},          {"4 ", 6, 6},
-        {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, 0), c.threads)
-            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+TEST(LinuxPlatform, ThreadsComeFromTheProcessors) {
+    const std::pair<unsigned, unsigned> cases[] = {
+        {15, 15}, {1, 1}, {0, 1}, {256, 256}, {1024, 256}};
+    for (const auto& [processors, threads] : cases) {
+        EXPECT_EQ(platform::processor_threads(processors, 0), threads) << processors;
     }
 }
 
-// A CPU quota of Q processors allows ceil(Q) threads by default; RUVA_THREADS, when it is a
-// count, is the user's word and stands whatever the quota.
-TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
+// A CPU quota of Q processors allows ceil(Q) threads.
+TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreads) {
     struct Case {
-        const char* ruva_threads;
         unsigned processors;
         platform::CpuQuotaTexts files;
         unsigned threads;
     };
     const Case cases[] = {
-        {nullptr, 15, {}, 15},                                // no cgroup files
-        {nullptr, 15, {"max 100000\n"}, 15},                  // v2, no limit
-        {nullptr, 15, {"150000 100000\n"}, 2},                // 1.5 processors
-        {nullptr, 15, {"100000 100000\n"}, 1},                // one, exactly
-        {nullptr, 15, {"100001 100000\n"}, 2},                // just above one
-        {nullptr, 15, {"50000 100000\n"}, 1},                 // below one
-        {nullptr, 15, {"1000 1000000\n"}, 1},                 // far below one
-        {nullptr, 15, {"4000000 100000\n"}, 15},              // above the processors
-        {nullptr, 4, {"800000 200000\n"}, 4},                 // exactly the processors
-        {nullptr, 15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
-        {nullptr, 15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
-        {nullptr, 15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
-        {nullptr, 15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
-        {nullptr, 15, {"max\n"}, 15},                         // unreadable: no limit
-        {nullptr, 15, {"150000 0\n"}, 15},                    // a period of 0: no limit
-        {nullptr, 15, {"15x000 100000\n"}, 15},               // not a number: no limit
-        {"4", 15, {"100000 100000\n"}, 4},                    // RUVA_THREADS above the quota
-        {"1", 15, {"400000 100000\n"}, 1},                    // and below it
-        {"0", 15, {"150000 100000\n"}, 2},                    // not a count: the quota's
-        {"300", 15, {nullptr, "350000\n", "100000\n"}, 4},    // too many: the quota's
+        {15, {}, 15},                                // no cgroup files
+        {15, {"max 100000\n"}, 15},                  // v2, no limit
+        {15, {"150000 100000\n"}, 2},                // 1.5 processors
+        {15, {"100000 100000\n"}, 1},                // one, exactly
+        {15, {"100001 100000\n"}, 2},                // just above one
+        {15, {"50000 100000\n"}, 1},                 // below one
+        {15, {"1000 1000000\n"}, 1},                 // far below one
+        {15, {"4000000 100000\n"}, 15},              // above the processors
+        {4, {"800000 200000\n"}, 4},                 // exactly the processors
+        {15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
+        {15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
+        {15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
+        {15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
+        {15, {"max\n"}, 15},                         // unreadable: no limit
+        {15, {"150000 0\n"}, 15},                    // a period of 0: no limit
+        {15, {"15x000 100000\n"}, 15},               // not a number: no limit
     };
     for (const Case& c : cases) {
         const unsigned quota = platform::quota_processors(c.files);
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, quota), c.threads)
-            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors << ", "
-            << (c.files.cpu_max ? c.files.cpu_max : "")
+        EXPECT_EQ(platform::processor_threads(c.processors, quota), c.threads)
+            << c.processors << ", " << (c.files.cpu_max ? c.files.cpu_max : "")
             << (c.files.cfs_quota_us ? c.files.cfs_quota_us : "") << " over "
             << (c.files.cfs_period_us ? c.files.cfs_period_us : "");
     }
 }
 
-// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
-// environment is read when a count is first asked for, not when the platform is made.
-TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
-    auto p = linux_platform();
-    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
-    EXPECT_EQ(p->thread_count(1), 1u);
-    EXPECT_EQ(p->thread_count(3), 3u);
-    EXPECT_EQ(p->thread_count(100), 8u);
-    ::unsetenv("RUVA_THREADS");
+// mountinfo shows a blank, a TAB, a line end and a backslash of a path as \040, \011, \012 and
+// \134, so that blanks can part its fields; a cgroup file system mounted at such a path, or with
+// such a root, still gives its quota. The fixture is a cgroup tree in a folder, its files where
+// the mount line says they are; /proc/self/cgroup shows the cgroup's own path as it is.
+TEST(LinuxPlatform, ACpuQuotaIsFoundUnderAMountPointWhosePathMountinfoEscapes) {
+    auto escaped = [](const std::string& path) {
+        std::string shown;
+        for (const char c : path) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned>(c));
+                shown += code;
+            } else {
+                shown += c;
+            }
+        }
+        return shown;
+    };
+    struct Case {
+        const char* mount;   // the mount point below the fixture's folder
+        const char* root;    // the mount's root, as in a container that sees its host's path
+        const char* cgroup;  // the process's cgroup, as /proc/self/cgroup shows it
+        bool v2;
+        unsigned processors;
+    };
+    const Case cases[] = {
+        {"cgroup", "/", "/app", true, 2},  // no escape at all
+        {"cgroup fs", "/", "/app", true, 2},
+        {"tab\there", "/", "/app", true, 2},
+        {"line\nend", "/", "/app", true, 2},
+        {"back\\slash", "/", "/app", true, 2},
+        {"a \\ b\t\n", "/", "/app", true, 2},
+        {"cgroup fs", "/", "/app", false, 3},
+        {"cgroup fs", "/host root", "/host root/app", true, 2},
+        {"cgroup fs", "/", "/my app", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mounted at \"" << c.mount << "\", root \"" << c.root << "\", cgroup \""
+                     << c.cgroup << "\", v" << (c.v2 ? 2 : 1));
+        e2e::TempDir dir;
+        const std::filesystem::path mount = dir.path() / c.mount;
+        const std::string below = std::string(c.cgroup).substr(std::string(c.root).size());
+        const std::filesystem::path leaf =
+            mount.string() + (below.starts_with("/") ? "" : "/") + below;
+        std::filesystem::create_directories(leaf);
+        auto put = [](const std::filesystem::path& file, const char* text) {
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr) << file;
+            std::fputs(text, f);
+            std::fclose(f);
+        };
+        std::string mounts = "25 1 0:23 / / rw,relatime - ext4 /dev/sda1 rw\n";
+        std::string cgroups;
+        if (c.v2) {
+            put(mount / "cpu.max", "max 100000\n");
+            put(leaf / "cpu.max", "150000 100000\n");
+            mounts += "36 25 0:32 " + escaped(c.root) + " " + escaped(mount.string()) +
+                      " rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+            cgroups = std::string("0::") + c.cgroup + "\n";
+        } else {
+            put(leaf / "cpu.cfs_quota_us", "250000\n");
+            put(leaf / "cpu.cfs_period_us", "100000\n");
+            mounts += "36 25 0:32 " + escaped(c.root) + " " + escaped(mount.string()) +
+                      " rw,nosuid - cgroup cgroup rw,cpu,cpuacct\n";
+            cgroups = std::string("5:memory:/other\n4:cpu,cpuacct:") + c.cgroup + "\n";
+        }
+        EXPECT_EQ(platform::quota_processors_of(cgroups, mounts), c.processors) << mounts;
+    }
 }
 
-TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
-    using platform::Kernel;
-    const std::pair<const char*, Kernel> cases[] = {
-        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
-        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
-        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
-        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
-    };
-    for (const auto& [value, kernel] : cases) {
-        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
-    }
+// What the computation can use bounds what it gets; the environment plays no part (RUVA_THREADS
+// is the run's option, run_options_test.cpp).
+TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
+    auto p = linux_platform();
+    ASSERT_EQ(::setenv("RUVA_THREADS", "200", 1), 0);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const auto processors = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_EQ(p->thread_count(1), 1u);
+    EXPECT_GE(p->thread_count(3), 1u);
+    EXPECT_LE(p->thread_count(3), std::min(3u, processors));
+    EXPECT_LE(p->thread_count(1000), processors);
+    ::unsetenv("RUVA_THREADS");
 }
 
 TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
