@@ -1,8 +1,8 @@
 #include "engine/fast_series.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -10,6 +10,7 @@
 #include "engine/calcpi.h"
 #include "engine/multiply.h"
 #include "engine/series.h"
+#include "engine/sizes.h"
 #include "engine/team.h"
 #include "engine/threads_by_size.h"
 #include "engine/vector_series.h"
@@ -406,11 +407,17 @@ bool series_on_vector_units() {
 #endif
 }
 
-// Asked of the processor once.
+// Asked of the processor once, by whichever thread asks first.
 bool vector_kernel_present() {
 #ifdef RUVA_VECTOR_SERIES
-    static const bool vector_units = vector_units_present();
-    return vector_units;
+    enum : uint8_t { UNASKED, ABSENT, PRESENT };
+    static constinit std::atomic<uint8_t> answer{UNASKED};
+    uint8_t known = answer.load(std::memory_order_relaxed);
+    if (known == UNASKED) {
+        known = vector_units_present() ? PRESENT : ABSENT;
+        answer.store(known, std::memory_order_relaxed);
+    }
+    return known == PRESENT;
 #else
     return false;
 #endif
@@ -449,8 +456,8 @@ uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
 }
 
 FallingBits power_bits(const Series& s, uint32_t pairs) {
-    return {std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3,
-            4 * pairs * std::log2(s.x)};
+    return {log2_of(s.c) + (DIGITS + 1.0) * LOG2_10 - 3 * log2_of(s.x) + 1e-3,
+            4 * pairs * log2_of(s.x)};
 }
 
 }  // namespace fast

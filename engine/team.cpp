@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "platform/word_wait.h"
 
 namespace team {
 
@@ -59,7 +60,7 @@ void publish(Progress& p, uint32_t ready) {
     const uint32_t was = p.word.exchange(ready, std::memory_order_release);
     if ((was & ASLEEP) != 0) {
         delay(Point::wake);
-        p.word.notify_all();
+        platform::wake_all(p.word);
     }
 }
 
@@ -88,7 +89,7 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
             word |= ASLEEP;
         }
         delay(Point::sleep);
-        p.word.wait(word, std::memory_order_acquire);
+        platform::wait_while(p.word, word);
         delay(Point::woken);
         word = p.word.load(std::memory_order_acquire);
     }

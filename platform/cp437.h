@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
@@ -21,8 +20,24 @@ inline constexpr std::array<char32_t, 128> CP437_HIGH = {
 };
 // clang-format on
 
-// Appends the UTF-8 form of one code page 437 byte. Bytes below 80h, CR, LF, TAB and BEL among
-// them, pass unchanged.
-void append_utf8(std::string& out, uint8_t cp437_byte);
+// Appends the UTF-8 form of one code page 437 byte, one to three bytes, to anything with a
+// push_back of char. Bytes below 80h, CR, LF, TAB and BEL among them, pass unchanged.
+template <class Text>
+void append_utf8(Text& out, uint8_t b) {
+    if (b < 0x80) {
+        out.push_back(static_cast<char>(b));
+        return;
+    }
+    const char32_t c = CP437_HIGH[b - 0x80];
+    if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+inline constexpr unsigned MOST_UTF8_BYTES = 3;  // of one byte's form
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -39,15 +37,6 @@ void open_missing_standard_descriptors() {
     }
 }
 
-LinuxPlatform* running = nullptr;  // once constructed
-
-// No message: showing one may need the very memory that is missing. The digits gathered so far
-// still go out, as at any other end.
-[[noreturn]] void memory_refused() {
-    if (running != nullptr) running->terminate(255);
-    ::_exit(255);
-}
-
 unsigned processors_of_this_process() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -56,8 +45,6 @@ unsigned processors_of_this_process() {
 }
 
 }  // namespace
-
-void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
 
 unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota) {
     if (ruva_threads != nullptr && *ruva_threads != '\0') {
@@ -97,7 +84,7 @@ Kernel kernel_from(const char* ruva_kernel) {
     return Kernel::AUTOMATIC;
 }
 
-LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
+LinuxPlatform::LinuxPlatform(std::span<char* const> words)
     : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
     // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
     if (pool_.size() == 0) ::_exit(255);
@@ -111,7 +98,6 @@ LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
     std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
     tail_carried_ = build_command_tail(words, area);
     std::memcpy(command_tail_area(), area.data(), area.size());
-    running = this;
 }
 
 uint8_t* LinuxPlatform::command_tail_area() {
@@ -148,23 +134,42 @@ bool LinuxPlatform::flush_pending() {
     return ok;
 }
 
-void LinuxPlatform::write_console(const std::string& text) {
+void LinuxPlatform::write_console(const char* text, size_t size) {
     flush_pending();
-    if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+    if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text), size)) {
         console_failed_ = true;
     }
 }
 
+namespace {
+
+// The UTF-8 form of a message, as much of it as the piece holds.
+struct Utf8Piece {
+    char bytes[256];
+    size_t size = 0;
+    void push_back(char c) { bytes[size++] = c; }
+    bool full() const { return size + MOST_UTF8_BYTES > sizeof bytes; }
+};
+
+}  // namespace
+
+// A message longer than a piece goes out a piece at a time, in order.
 void LinuxPlatform::print_string(const uint8_t* message) {
-    std::string text;
-    for (const uint8_t* p = message; *p != '$'; ++p) append_utf8(text, *p);
-    write_console(text);
+    Utf8Piece text;
+    for (const uint8_t* p = message; *p != '$'; ++p) {
+        append_utf8(text, *p);
+        if (text.full()) {
+            write_console(text.bytes, text.size);
+            text.size = 0;
+        }
+    }
+    write_console(text.bytes, text.size);
 }
 
 void LinuxPlatform::print_char(uint8_t c) {
-    std::string text;
+    Utf8Piece text;
     append_utf8(text, c);
-    write_console(text);
+    write_console(text.bytes, text.size);
 }
 
 bool LinuxPlatform::create_file(const char* path, Handle& handle) {

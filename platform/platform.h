@@ -25,8 +25,6 @@ using WorkerJob = void (*)(void* context);
 
 class Platform {
 public:
-    virtual ~Platform() = default;
-
     // DOS 09h: the bytes before the first '$' go to standard output (code page 437).
     virtual void print_string(const uint8_t* message) = 0;
     // DOS 02h: one byte to standard output.
@@ -77,6 +75,11 @@ public:
     virtual void free_worker_memory(void* memory) = 0;
     // The kernel the user asked for.
     virtual Kernel series_kernel() = 0;
+
+protected:
+    // Nothing ends a platform through this interface, so it needs no destructor of its own in
+    // the table (whose deleting form would call on the C++ library's operator delete).
+    ~Platform() = default;
 };
 
 // The platform the program runs on: main installs the Linux one, a test its own.

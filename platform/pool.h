@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -43,17 +42,23 @@ private:
     };
     int find(Segment segment) const;
     void merge_around(size_t index);
+    // The block list's room for one block more, or false when the system gives none.
+    bool room_for_one_more();
+    void insert(size_t index, const Block& block);
+    void erase(size_t index);
 
-    // The pool's memory comes from malloc, whose refusal is an answer and never a handler's end
-    // of the run.
+    // The pool's memory and its list of blocks come from malloc, whose refusal is an answer.
     struct Free {
-        void operator()(uint8_t* memory) const { std::free(memory); }
+        void operator()(void* memory) const { std::free(memory); }
     };
 
     uint32_t paragraphs_;
     Segment first_;
     std::unique_ptr<uint8_t[], Free> memory_;
-    std::vector<Block> blocks_;  // in address order, covering the whole pool
+    // In address order, covering the whole pool.
+    std::unique_ptr<Block[], Free> blocks_;
+    size_t count_ = 0;
+    size_t room_ = 0;
 };
 
 }  // namespace platform

@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,7 +273,7 @@ TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
 // --- the Linux platform -------------------------------------------------------------------
 
 std::unique_ptr<platform::LinuxPlatform> linux_platform() {
-    return std::make_unique<platform::LinuxPlatform>(std::vector<std::string_view>{});
+    return std::make_unique<platform::LinuxPlatform>(std::span<char* const>{});
 }
 
 TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
@@ -287,25 +286,6 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_FALSE(p->allocate_memory(1, s));
     p->free_memory(s);
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
-}
-
-// Memory that the C++ library asks for and the system refuses ends the run with 255, and the
-// digits gathered for the file until then still reach it, as at any other end.
-TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
-    e2e::TempDir dir;
-    const std::string path = (dir.path() / "pi.txt").string();
-    const uint8_t digits[] = {' ', '3', '.', '\r', '\n', ' ', '1', '4', '1', '5', '9'};
-    EXPECT_EXIT(
-        {
-            auto p = linux_platform();
-            platform::end_run_when_memory_refused();
-            platform::Handle h = 0;
-            if (!p->create_file(path.c_str(), h)) std::_Exit(1);
-            if (p->write_handle(h, digits, sizeof digits) != sizeof digits) std::_Exit(2);
-            std::get_new_handler()();
-        },
-        ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(dir.read("pi.txt"), std::string(std::begin(digits), std::end(digits)));
 }
 
 // The timer's first tick comes at once after the program's first read, which starts it; the
