@@ -4,10 +4,8 @@
 
 #include "core/errorexit.h"
 #include "core/runvars.h"
-#include "engine/series.h"
+#include "engine/series/fast_series.h"
 #include "platform/stage_times.h"
-
-WorkBuffers work_buffers;
 
 namespace {
 
@@ -16,6 +14,8 @@ uint32_t* words_of(platform::Segment segment) {
 }
 
 }  // namespace
+
+void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
 
 void CALCGOOGOLLEN() { GOOGOLLEN = googol_len(DIGITS); }
 

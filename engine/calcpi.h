@@ -6,20 +6,10 @@
 
 #include "core/message.h"
 #include "engine/googol.h"
+#include "engine/work_buffers.h"
 #include "platform/platform.h"
 
 inline constexpr auto NOMEMORY = dos_message<"Erreur d'allocation de Mémoire.">();
-
-// The four work GOOGOLs of one computation, GOOGOLLEN words each.
-struct WorkBuffers {
-    GOOGOL sum;
-    GOOGOL term;
-    GOOGOL power;
-    GOOGOL scale;
-};
-
-// The buffers the series works on; set by CALCPI.
-extern WorkBuffers work_buffers;
 
 // The sum buffer, handed to the caller of CALCPI, which owns it.
 struct SumBuffer {
@@ -30,6 +20,12 @@ struct SumBuffer {
 // Sizes, obtains and clears the work buffers, runs the series between two tick readings, frees
 // the scale, power and term buffers, and leaves the elapsed ticks in TICK.
 SumBuffer CALCPI();
+
+// The three series into work_buffers.sum and the scale into work_buffers.scale, from four
+// cleared buffers; DIGITS >= 5. By the fast engine (fast_series), which leaves the very words
+// that the step-by-step form of the reference library (INITGS, then ARCTAN for each series)
+// leaves, which the tests show for every count they try and every number of threads.
+void RUVA();
 
 // GOOGOLLEN = ceil((DIGITS + 4) * 33219281 / 320000000).
 void CALCGOOGOLLEN();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/runvars.h"
+#include "engine/limbs/powers.h"
 
 using GOOGOL = uint32_t*;
 
@@ -21,10 +22,8 @@ inline constexpr uint16_t MOST_GOOGOLLEN = googol_len(MOST_DIGITS);
 static_assert(MOST_GOOGOLLEN <= 65536 / 4 && googol_len(MOST_DIGITS + 1) > 65536 / 4,
               "MOST_DIGITS is the largest count whose GOOGOL fits a 64 KB segment");
 
-constexpr uint64_t power_of_ten(unsigned e) { return e == 0 ? 1 : 10 * power_of_ten(e - 1); }
-
 // 10^9, the largest power of ten in a word: the base of the conversion, a chunk of nine digits.
 inline constexpr unsigned CHUNK_DIGITS = 9;
-inline constexpr uint32_t CHUNK = power_of_ten(CHUNK_DIGITS);
-static_assert(power_of_ten(CHUNK_DIGITS + 1) > UINT32_MAX,
+inline constexpr uint32_t CHUNK = fast::power_of_ten(CHUNK_DIGITS);
+static_assert(fast::power_of_ten(CHUNK_DIGITS + 1) > UINT32_MAX,
               "CHUNK is the largest power of ten in a word");

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/googol.h"
-#include "engine/limbs.h"
+#include "engine/googol_limbs.h"
 #include "engine/series.h"
 
 namespace fast {
@@ -48,12 +48,7 @@ struct FallingBits {
     }
 };
 
-// The powers of a series taken `pairs` pairs a step: P_(pairs w) = floor(c S / x^(4 pairs w + 3))
-// has at most floor(log2(c S / x^3) - 4 pairs w log2 x) + 1 bits, and none once that logarithm is
-// negative. Defined in fast_series.cpp.
-FallingBits power_bits(const Series& s, uint32_t pairs);
-
-// --- the series (fast_series.h) ----------------------------------------------------------------
+// --- the series (series/) ------------------------------------------------------------------------
 
 inline constexpr int PAIRS_PER_STAGE = 2;
 // Stages of a sweep, each a limb behind the one before: four keep enough independent chains
@@ -78,7 +73,7 @@ constexpr size_t most_sweeps(size_t pairs) {
     return all;
 }
 
-// --- the conversion (fast_chop.h) --------------------------------------------------------------
+// --- the conversion (conversion/) --------------------------------------------------------------
 
 inline constexpr int CHOP_STAGES = 4;              // divisions by 10^27 per sweep
 inline constexpr unsigned CHOP_STAGE_DIGITS = 27;  // the decimals that one division takes off

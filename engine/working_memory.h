@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/limbs.h"
-#include "engine/multiply.h"
+#include "engine/limbs/division_step.h"
+#include "engine/limbs/multiply.h"
 #include "engine/sizes.h"
-#include "engine/team.h"
+#include "engine/threads/team.h"
 
 namespace fast {
 

@@ -1,8 +1,8 @@
 #include "output/convert.h"
 
 #include "core/runvars.h"
+#include "engine/conversion/choice.h"
 #include "engine/googol.h"
-#include "engine/radix.h"
 #include "platform/stage_times.h"
 
 Chunks CONVERTPI(const SumBuffer& sum) {

@@ -1,6 +1,6 @@
 // The divisions of limb arrays against GMP, and the conversion by halves against the
 // word-by-word one, with the values that put the correction steps to work.
-#include "engine/divide.h"
+#include "engine/limbs/divide.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/multiply.h"
-#include "engine/radix.h"
+#include "engine/conversion/by_halves.h"
+#include "engine/googol_limbs.h"
+#include "engine/limbs/multiply.h"
 #include "engine/reference/chop.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

@@ -1,6 +1,6 @@
 // The fast series and the fast conversion: against the word-by-word primitives they stand in
 // for, and against GMP; their kernels on their own against GMP.
-#include "engine/fast_series.h"
+#include "engine/series/fast_series.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -14,11 +14,13 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
-#include "engine/fast_chop.h"
-#include "engine/radix.h"
+#include "engine/conversion/by_halves.h"
+#include "engine/conversion/choice.h"
+#include "engine/conversion/division_sweeps.h"
 #include "engine/reference/chop.h"
 #include "engine/reference/series.h"
 #include "engine/series.h"
+#include "engine/series/scalar_kernel.h"
 #include "engine/working_memory.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

@@ -10,10 +10,12 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
-#include "engine/fast_series.h"
 #include "engine/reference/series.h"
 #include "engine/series.h"
-#include "engine/vector_series.h"
+#include "engine/series/fast_series.h"
+#include "engine/series/kernel_choice.h"
+#include "engine/series/scalar_kernel.h"
+#include "engine/series/vector_kernel.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 

@@ -1,6 +1,6 @@
 // The lane step of the vector kernel: its portable model against 128-bit division on every
 // machine, the vector units against the model where the processor has them.
-#include "engine/lanes.h"
+#include "engine/limbs/lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/limbs.h"
-#include "engine/vector_series.h"
+#include "engine/limbs/division_step.h"
+#include "engine/series/vector_kernel.h"
 
 namespace {
 

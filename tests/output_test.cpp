@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/radix.h"
+#include "engine/conversion/choice.h"
 #include "support/console_text.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

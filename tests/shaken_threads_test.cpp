@@ -17,11 +17,12 @@
 
 #include "core/runvars.h"
 #include "engine/calcpi.h"
-#include "engine/fast_chop.h"
-#include "engine/fast_series.h"
-#include "engine/radix.h"
+#include "engine/conversion/by_halves.h"
+#include "engine/conversion/division_sweeps.h"
 #include "engine/reference/chop.h"
-#include "engine/team.h"
+#include "engine/series/fast_series.h"
+#include "engine/series/scalar_kernel.h"
+#include "engine/threads/team.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
 

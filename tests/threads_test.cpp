@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/runvars.h"
-#include "engine/fast_series.h"
-#include "engine/radix.h"
-#include "engine/threads_by_size.h"
+#include "engine/conversion/by_halves.h"
+#include "engine/conversion/choice.h"
+#include "engine/series/kernel_choice.h"
+#include "engine/series/scalar_kernel.h"
+#include "engine/tuning.h"
 #include "support/binary.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
@@ -145,7 +147,7 @@ TEST(Threads, OneThreadStartsNoWorkerAndAsksForNoWorkerMemory) {
     EXPECT_EQ(p.file("pi.txt"), oracle::digit_text(oracle::series_sum(20000)));
 }
 
-// The real platform keeps a small computation to a thread or a few (threads_by_size.h); a test's
+// The real platform keeps a small computation to a thread or a few (engine/tuning.h); a test's
 // platform gives the count the test chooses at any size, so that the table above runs the
 // tasks of small sizes on many threads too.
 TEST(Threads, ATestsThreadCountIsTakenAtEverySize) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/calcpi.h"
 #include "engine/reference/googol.h"
+#include "engine/work_buffers.h"
 
 // The three series by the primitives: INITGS, then ARCTAN with (48, 18, ADDGOOGOL), (32, 57,
 // ADDGOOGOL) and (20, 239, SUBGOOGOL), each from the used length G.

@@ -1,4 +1,4 @@
-#include "engine/vector_series.h"
+#include "engine/series/vector_kernel.h"
 
 #ifdef RUVA_VECTOR_SERIES
 
@@ -18,10 +18,11 @@
 #include <cstring>
 
 #include "core/runvars.h"
-#include "engine/limbs.h"
+#include "engine/limbs/division_step.h"
 #include "engine/series.h"
-#include "engine/team.h"
-#include "engine/threads_by_size.h"
+#include "engine/series/task_plan.h"
+#include "engine/threads/team.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
 
 // How the vector units compute the terms.

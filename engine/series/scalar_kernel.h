@@ -1,4 +1,4 @@
-// The pi series computed fast: the same terms and the same sum as ARCTAN's pair loop, with
+// The scalar kernel of the series: the same terms and the same sum as ARCTAN's pair loop, with
 // 64-bit limbs, eight pairs of a series in one sweep down the power, and the sweeps of the three
 // series shared out among the threads of the computation.
 #pragma once
@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/googol.h"
-#include "engine/limbs.h"
+#include "engine/limbs/division_step.h"
 #include "engine/sizes.h"
-#include "engine/team.h"
+#include "engine/threads/team.h"
 
 namespace fast {
 
@@ -29,36 +28,10 @@ static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
               "LARGE_SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a "
               "limb or more");
 
-// The kernel the program chooses by itself: the vector one from VECTOR_KERNEL_FROM decimals on,
-// where the processor has it. Below, its fixed cost (some 0.03 ms, even at 8 decimals) is more
-// than it saves. Measured at the program's own threads, paired, twice: the vector kernel's
-// series took 1.37 to 1.38 times the scalar one's at 1000 decimals, 1.12 at 1500, 1.03 to 1.05
-// at 2000, 0.95 to 0.98 at 2500 and 0.86 at 4000 (bench/threads-by-size.md has the table); on
-// one thread it is the faster from 2000 on (0.91 there).
-inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
-
 // The wavefront of the scalar sweeps at a size.
 constexpr team::Wavefront series_wavefront(uint32_t decimals) {
     return decimals >= LARGE_TASKS_FROM ? LARGE_SERIES_WAVEFRONT : SERIES_WAVEFRONT;
 }
-
-}  // namespace fast
-
-// The three series into sum and the scale 10^(DIGITS+1) into scale, two cleared GOOGOLs,
-// GOOGOLLEN <= MOST_GOOGOLLEN and DIGITS >= 5: the very words that INITGS and the three ARCTANs
-// leave in the sum and scale buffers, for every number of threads. The kernel is the vector one
-// where series_on_vector_units(), the scalar sweeps in series_wavefront(DIGITS) elsewhere.
-void fast_series(GOOGOL sum, GOOGOL scale);
-// The same by the scalar sweeps in the wavefront given: the same words, for every wavefront.
-void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront);
-
-namespace fast {
-
-// Whether fast_series runs on the vector units, as the processor, the platform's
-// series_kernel() and DIGITS have it now.
-bool series_on_vector_units();
-// Whether this build and this processor have the vector kernel at all.
-bool vector_kernel_present();
 
 // The divisors of the pairs k + j (j < PAIRS_PER_STAGE) of a series taken from the power P_k in
 // one pass: term[j] is x^(4j) d_(k+j), power is x^(4 PAIRS_PER_STAGE); d_(k+j) = (4(k+j)+1)
@@ -88,11 +61,9 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
 
-// S = 10^(DIGITS+1) = 5^(DIGITS+1) * 2^(DIGITS+1) into s, limbs + LIMB_PAD limbs, limbs =
-// limbs_for(GOOGOLLEN): zeros above it.
-void build_scale(uint64_t* s, size_t limbs);
-
-// value = value / d over n limbs, top limb first, d != 0; gives the remainder.
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
+// The three series, from the scale in working_memory.scale (limbs limbs), into
+// working_memory.sum by the sweeps in the wavefront given: the same limbs for every wavefront
+// and every number of threads.
+void scalar_series(size_t limbs, team::Wavefront wavefront);
 
 }  // namespace fast

@@ -1,3 +1,6 @@
+// The fast engine's tuning: the thresholds and task shapes, each measured, none of which
+// changes a digit.
+//
 // How many threads a computation can use to advantage, by its size. Starting a worker, waking it
 // and waiting on the tasks of others cost some tens of microseconds a thread; below a share of
 // about that much work a thread more makes a run slower, not faster. So the series takes a

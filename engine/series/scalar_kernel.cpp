@@ -1,22 +1,16 @@
-#include "engine/fast_series.h"
+#include "engine/series/scalar_kernel.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <new>
 
 #include "core/runvars.h"
-#include "engine/calcpi.h"
-#include "engine/multiply.h"
+#include "engine/limbs/divide.h"
 #include "engine/series.h"
-#include "engine/sizes.h"
-#include "engine/team.h"
-#include "engine/threads_by_size.h"
-#include "engine/vector_series.h"
+#include "engine/series/task_plan.h"
+#include "engine/threads/team.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
-#include "platform/platform.h"
-#include "platform/stage_times.h"
 
 // How a sweep computes the terms.
 //
@@ -350,7 +344,8 @@ void add_sum(void*, void* memory) {
     }
 }
 
-// The three series into working_memory.sum by the sweeps above.
+}  // namespace
+
 void scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(team::admits(wavefront, MAX_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
@@ -366,61 +361,6 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
                working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
-}
-
-using SeriesKernel = void (*)(size_t limbs);
-
-// The vector kernel where this build has it, the processor runs it (tested once) and the user
-// asked for it, or left the choice to the program at a size where it is the faster; the scalar
-// kernel everywhere else. Below VECTOR_KERNEL_FROM decimals the processor is not even asked.
-SeriesKernel series_kernel() {
-#ifdef RUVA_VECTOR_SERIES
-    const platform::Kernel asked = platform::current().series_kernel();
-    if (asked == platform::Kernel::VECTOR ||
-        (asked == platform::Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
-        if (vector_kernel_present()) return vector_series;
-    }
-#endif
-    return [](size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); };
-}
-
-// The scale into scale, then the series by `kernel` into sum.
-template <class Kernel>
-void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
-    const uint16_t g = GOOGOLLEN;
-    const size_t limbs = limbs_for(g);
-    assert(limbs <= MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
-    build_scale(working_memory.scale, limbs);
-    limbs_to_words(scale, working_memory.scale, g);
-    platform::stage_done("scale");
-    kernel(limbs);
-    limbs_to_words(sum, working_memory.sum, g);
-}
-
-}  // namespace
-
-bool series_on_vector_units() {
-#ifdef RUVA_VECTOR_SERIES
-    return series_kernel() == vector_series;
-#else
-    return false;
-#endif
-}
-
-// Asked of the processor once, by whichever thread asks first.
-bool vector_kernel_present() {
-#ifdef RUVA_VECTOR_SERIES
-    enum : uint8_t { UNASKED, ABSENT, PRESENT };
-    static constinit std::atomic<uint8_t> answer{UNASKED};
-    uint8_t known = answer.load(std::memory_order_relaxed);
-    if (known == UNASKED) {
-        known = vector_units_present() ? PRESENT : ABSENT;
-        answer.store(known, std::memory_order_relaxed);
-    }
-    return known == PRESENT;
-#else
-    return false;
-#endif
 }
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {
@@ -442,58 +382,4 @@ void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
     }
 }
 
-void build_scale(uint64_t* s, size_t limbs) {
-    std::memset(s, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    assert(ten_power_limbs(DIGITS + 1) <= limbs + LIMB_PAD &&
-           ten_power_scratch(DIGITS + 1) <= SCRATCH_LIMBS);
-    ten_power(s, DIGITS + 1, working_memory.scratch);
-}
-
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
-    uint64_t r = 0;
-    for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
-    return r;
-}
-
-FallingBits power_bits(const Series& s, uint32_t pairs) {
-    return {log2_of(s.c) + (DIGITS + 1.0) * LOG2_10 - 3 * log2_of(s.x) + 1e-3,
-            4 * pairs * log2_of(s.x)};
-}
-
 }  // namespace fast
-
-uint32_t plan_series_tasks(const uint32_t (&steps)[SERIES], uint32_t per_task, SeriesTask* tasks) {
-    uint32_t total[SERIES];
-    uint32_t taken[SERIES] = {};
-    int32_t last[SERIES];
-    std::fill_n(last, SERIES, -1);
-    for (int s = 0; s < SERIES; ++s) total[s] = (steps[s] + per_task - 1) / per_task;
-    uint32_t count = 0;
-    for (;;) {
-        int next = -1;
-        for (int s = 0; s < SERIES; ++s) {
-            if (taken[s] == total[s]) continue;
-            if (next < 0 || uint64_t{taken[s]} * total[next] < uint64_t{taken[next]} * total[s]) {
-                next = s;
-            }
-        }
-        if (next < 0) return count;
-        const uint32_t first = taken[next] * per_task;
-        assert(count < fast::MAX_TASKS);
-        tasks[count] = {static_cast<uint8_t>(next), first, std::min(per_task, steps[next] - first),
-                        last[next]};
-        last[next] = static_cast<int32_t>(count++);
-        ++taken[next];
-    }
-}
-
-void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
-
-void fast_series(GOOGOL sum, GOOGOL scale) {
-    fast::series_by(sum, scale, [](size_t limbs) { fast::series_kernel()(limbs); });
-}
-
-void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
-    fast::series_by(sum, scale,
-                    [wavefront](size_t limbs) { fast::scalar_series(limbs, wavefront); });
-}

@@ -63,7 +63,7 @@ struct Job {
     void (*end)(void* context, void* memory);
     size_t memory_bytes;  // of each worker's memory; 0 for none
     void* own_memory;     // the calling thread's
-    uint32_t threads;     // the most it can use to advantage (threads_by_size.h), 1 or more
+    uint32_t threads;     // the most it can use to advantage (engine/tuning.h), 1 or more
 };
 
 // Runs the job on as many threads as the platform gives for what the job can use, the calling

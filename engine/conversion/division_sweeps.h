@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "engine/googol.h"
-#include "engine/limbs.h"
+#include "engine/limbs/division_step.h"
 #include "engine/sizes.h"
-#include "engine/team.h"
+#include "engine/threads/team.h"
 
 namespace fast {
 
-// How the sweeps are shared out among the threads, as in the series (fast_series.h).
+// How the sweeps are shared out among the threads, as in the series (scalar_kernel.h).
 inline constexpr team::Wavefront CHOP_WAVEFRONT{8, 64};
 static_assert(
     team::admits(CHOP_WAVEFRONT, MAX_CHOP_SWEEPS_PER_TASK),

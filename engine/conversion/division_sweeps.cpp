@@ -1,4 +1,4 @@
-#include "engine/fast_chop.h"
+#include "engine/conversion/division_sweeps.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,9 +6,10 @@
 #include <new>
 
 #include "core/runvars.h"
+#include "engine/googol_limbs.h"
 #include "engine/sizes.h"
-#include "engine/team.h"
-#include "engine/threads_by_size.h"
+#include "engine/threads/team.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
 
 // 10^27 = 2^26 * (2 * 5^27) and 2^63 <= 2 * 5^27 < 2^64, so a division by 10^27 is a shift by

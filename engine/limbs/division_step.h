@@ -1,7 +1,7 @@
-// Limbs, the 64-bit digits of the fast series and the fast conversion, and the division of a
-// two-limb value by a one-limb divisor that stays the same for a whole pass. Two ways of making
-// the step are given, so that a pass can keep several independent chains of steps going on
-// both the multiplier and the hardware divider at once:
+// Limbs, the 64-bit digits of the fast series and the fast conversion (limb arrays are least
+// significant limb first), and the division of a two-limb value by a one-limb divisor that stays
+// the same for a whole pass. Two ways of making the step are given, so that a pass can keep several
+// independent chains of steps going on both the multiplier and the hardware divider at once:
 //   - the reciprocal method (Moller and Granlund, "Improved division by invariant integers"):
 //     one 64x64->128 product, one low product and a few adds with the reciprocal of the
 //     divisor shifted until its top bit is set;
@@ -17,8 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/googol.h"
-#include "engine/two_limbs.h"
+#include "engine/limbs/two_limbs.h"
 
 namespace fast {
 
@@ -48,26 +47,6 @@ constexpr uint64_t divide_limb(u128 n, uint64_t d, uint64_t& rest) {
     return static_cast<uint64_t>(n / d);
 }
 #endif
-
-// Limb arrays are least significant limb first. Word i of a GOOGOL of G words belongs to limb
-// (G - 1 - i) / 2, as its high half when G - 1 - i is odd.
-constexpr size_t limbs_for(uint16_t g) { return (size_t{g} + 1) / 2; }
-inline constexpr size_t MAX_LIMBS = limbs_for(MOST_GOOGOLLEN);
-
-inline void words_to_limbs(uint64_t* limbs, const uint32_t* words, uint16_t g) {
-    for (size_t j = 0; 2 * j + 1 < g; ++j) {
-        limbs[j] = (uint64_t{words[g - 2 * j - 2]} << 32) | words[g - 2 * j - 1];
-    }
-    if (g % 2 != 0) limbs[g / 2] = words[0];
-}
-
-inline void limbs_to_words(uint32_t* words, const uint64_t* limbs, uint16_t g) {
-    for (size_t j = 0; 2 * j + 1 < g; ++j) {
-        words[g - 2 * j - 2] = static_cast<uint32_t>(limbs[j] >> 32);
-        words[g - 2 * j - 1] = static_cast<uint32_t>(limbs[j]);
-    }
-    if (g % 2 != 0) words[0] = static_cast<uint32_t>(limbs[g / 2]);
-}
 
 // n less the zero limbs on top.
 inline size_t trimmed(const uint64_t* limbs, size_t n) {

@@ -1,11 +1,12 @@
-#include "engine/divide.h"
+#include "engine/limbs/divide.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 
-#include "engine/limbs.h"
-#include "engine/multiply.h"
+#include "engine/limbs/arrays.h"
+#include "engine/limbs/division_step.h"
+#include "engine/limbs/multiply.h"
 
 // The reciprocal, from below. Write y = B^(2k) / p (a real number) and take the top h limbs ph
 // of p, h = ceil((k + 5) / 2). Their reciprocal xh <= B^(2h) / ph exceeds B^(k+h) / p by less
@@ -25,17 +26,10 @@
 
 namespace fast {
 
-uint64_t submul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m) {
-    uint64_t carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const u128 p = u128{a[i]} * m + carry;
-        const auto low = static_cast<uint64_t>(p);
-        carry = static_cast<uint64_t>(p >> 64);
-        const uint64_t x = r[i];
-        r[i] = x - low;
-        carry += x < low;
-    }
-    return carry;
+uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
+    uint64_t r = 0;
+    for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
+    return r;
 }
 
 void divide_schoolbook(uint64_t* q, uint64_t* u, size_t un, const uint64_t* d, size_t dn,

@@ -1,4 +1,4 @@
-// Division of limb arrays (least significant limb first, as in multiply.h): the schoolbook
+// Division of limb arrays (least significant limb first): the schoolbook
 // long division, a reciprocal by Newton's iteration, and the division by a divisor whose
 // reciprocal is known (Barrett's), exact through its correction steps. Nothing here allocates.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/multiply.h"
+#include "engine/limbs/multiply.h"
 
 namespace fast {
 
@@ -15,9 +15,8 @@ namespace fast {
 using Multiply = void (*)(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
                           uint64_t* scratch);
 
-// {r, n} -= {a, n} * m; gives the limb that the product takes away above. r and a do not
-// overlap.
-uint64_t submul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m);
+// {value, n} = {value, n} / d, d != 0; gives the remainder.
+uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
 
 // Limbs of scratch of divide_schoolbook with a dividend of un limbs and a divisor of dn.
 constexpr size_t schoolbook_scratch(size_t un, size_t dn) { return un + dn + 1; }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/lanes.h"
+#include "engine/limbs/lanes.h"
 
 #if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
 #define RUVA_VECTOR_SERIES 1

@@ -1,4 +1,4 @@
-#include "engine/radix.h"
+#include "engine/conversion/by_halves.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "core/runvars.h"
-#include "engine/divide.h"
-#include "engine/fast_chop.h"
-#include "engine/limbs.h"
-#include "engine/multiply.h"
-#include "engine/team.h"
-#include "engine/threads_by_size.h"
+#include "engine/conversion/division_sweeps.h"
+#include "engine/googol_limbs.h"
+#include "engine/limbs/arrays.h"
+#include "engine/limbs/divide.h"
+#include "engine/limbs/division_step.h"
+#include "engine/limbs/multiply.h"
+#include "engine/limbs/powers.h"
+#include "engine/threads/team.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
 #include "platform/word_wait.h"
 
@@ -21,7 +24,7 @@
 // P_i = 10^(9c 2^i) into a high and a low piece of c 2^i chunks each: the quotient and the
 // remainder, both below P_i. P_0 is 10^(9c) by squares, P_i = P_(i-1)^2, and each has a
 // reciprocal for the divisions by it (divide.h). A piece of c chunks is a leaf: the division
-// sweeps of fast_chop.h take it apart.
+// sweeps (division_sweeps.h) take it apart.
 //
 // Where the pieces are: 10^18 < 2^64, so a piece of m chunks fits m / 2 limbs (m even), and the
 // piece of chunks a to a + m - 1 is kept in limbs a / 2 on, in one array: every split writes
@@ -505,9 +508,4 @@ uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) 
     assert(top <= count);
     for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
     return static_cast<uint16_t>(count - top);
-}
-
-uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
-    return count >= BY_HALVES_CHUNKS ? radix_chop(count, n, value, chunks)
-                                     : fast_chop(count, n, value, chunks);
 }

@@ -1,0 +1,3 @@
+#include "engine/work_buffers.h"
+
+WorkBuffers work_buffers;
