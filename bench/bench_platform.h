@@ -60,17 +60,11 @@ public:
     void join_workers() override { linux_.join_workers(); }
     void* worker_memory(size_t bytes) override { return linux_.worker_memory(bytes); }
     void free_worker_memory(void* memory) override { linux_.free_worker_memory(memory); }
-    // The kernel of the series: the Linux platform's unless a benchmark sets one.
-    void set_kernel(platform::Kernel kernel) { kernel_ = kernel; }
-    platform::Kernel series_kernel() override {
-        return kernel_ != platform::Kernel::AUTOMATIC ? kernel_ : linux_.series_kernel();
-    }
 
 private:
     platform::LinuxPlatform linux_{{}};
     platform::Segment last_allocated_ = 0;
     unsigned threads_ = 0;
-    platform::Kernel kernel_ = platform::Kernel::AUTOMATIC;
     int file_ = -1;
     std::chrono::steady_clock::time_point last_message_at_;
     std::string messages_;  // the last message and the characters printed after it

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench_platform.h"
+#include "core/run_options.h"
 #include "core/runvars.h"
 #include "engine/calcpi.h"
 #include "engine/conversion/by_halves.h"
@@ -188,9 +189,9 @@ void scale_gmp(benchmark::State& state) {
 
 // CALCPI with the kernel of the series that the program takes by default (series/CALCPI: the
 // vector one where the processor has it) or with the scalar one (series/CALCPI/scalar).
-void series_with(benchmark::State& state, platform::Kernel kernel, const char* check) {
+void series_with(benchmark::State& state, Kernel kernel, const char* check) {
     const SizeData& s = prepare(state);
-    dos->set_kernel(kernel);
+    run_options.kernel = kernel;
     if (checked(state, check, [&] {
             return calcpi_sum() == s.sum ? ""
                                          : "CALCPI's sum here differs from its sum at one thread";
@@ -203,14 +204,12 @@ void series_with(benchmark::State& state, platform::Kernel kernel, const char* c
             dos->free_memory(sum.segment);
         }
     }
-    dos->set_kernel(platform::Kernel::AUTOMATIC);
+    run_options.kernel = Kernel::AUTOMATIC;
 }
 
-void series_ruva(benchmark::State& state) {
-    series_with(state, platform::Kernel::AUTOMATIC, "series");
-}
+void series_ruva(benchmark::State& state) { series_with(state, Kernel::AUTOMATIC, "series"); }
 void series_scalar(benchmark::State& state) {
-    series_with(state, platform::Kernel::SCALAR, "series, scalar kernel");
+    series_with(state, Kernel::SCALAR, "series, scalar kernel");
 }
 
 void series_gmp(benchmark::State& state) {
@@ -506,6 +505,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
+    // The run's options from the environment, as the program reads them.
+    Complaints complaints;
+    run_options =
+        read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
+    std::fwrite(complaints.text().data(), 1, complaints.text().size(), stderr);
     BenchPlatform platform;
     platform::install(platform);
     dos = &platform;

@@ -6,7 +6,7 @@
 // about that much work a thread more makes a run slower, not faster. So the series takes a
 // thread for every SERIES_DECIMALS_PER_THREAD decimals and the conversion, which has some
 // twentieth of the series' work, one for every CONVERSION_DECIMALS_PER_THREAD, each no more
-// than the platform gives (its processors, a CPU quota, RUVA_THREADS). Both figures come from
+// than the run allows (RUVA_THREADS, or the processors and a CPU quota). Both figures come from
 // whole runs on a 15-core machine at 1 to 15 threads from 1000 to 50000 decimals
 // (bench/threads-by-size.md): one thread at 1000 decimals, four at 4000 and all 15 from 15000
 // for the series, from 45000 for the conversion. The digits are the same whatever the count.

@@ -46,42 +46,19 @@ unsigned processors_of_this_process() {
 
 }  // namespace
 
-unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota) {
-    if (ruva_threads != nullptr && *ruva_threads != '\0') {
-        unsigned n = 0;
-        const char* p = ruva_threads;
-        for (; *p >= '0' && *p <= '9' && n <= MAX_THREADS; ++p) n = n * 10 + unsigned(*p - '0');
-        if (*p == '\0' && n >= 1 && n <= MAX_THREADS) return n;
-    }
+unsigned processor_threads(unsigned processors, unsigned quota) {
     if (quota != 0) processors = std::min(processors, quota);
     return std::clamp(processors, 1u, MAX_THREADS);
 }
 
 unsigned LinuxPlatform::thread_count(unsigned useful) {
-#if defined(RUVA_STAGE_TIMES)
-    // The bench build's measurement of the threads by size (bench/threads-by-size) sets the
-    // count outright, whatever the computation could use.
-    if (const char* exact = std::getenv("RUVA_BENCH_THREADS"); exact != nullptr) {
-        return threads_from(exact, 1, 0);
-    }
-#endif
-    // One thread is asked of nobody: the environment and the system are read only when a
-    // computation could use more.
+    // One thread is asked of nobody: the system is read only when a computation could use more.
     if (useful <= 1) return 1;
     if (threads_ == 0) {
-        threads_ = threads_from(std::getenv("RUVA_THREADS"), processors_of_this_process(),
-                                quota_processors_of_this_process());
+        threads_ =
+            processor_threads(processors_of_this_process(), quota_processors_of_this_process());
     }
     return std::min(threads_, useful);
-}
-
-Kernel LinuxPlatform::series_kernel() { return kernel_from(std::getenv("RUVA_KERNEL")); }
-
-Kernel kernel_from(const char* ruva_kernel) {
-    if (ruva_kernel == nullptr) return Kernel::AUTOMATIC;
-    if (std::strcmp(ruva_kernel, "scalar") == 0) return Kernel::SCALAR;
-    if (std::strcmp(ruva_kernel, "vector") == 0) return Kernel::VECTOR;
-    return Kernel::AUTOMATIC;
 }
 
 LinuxPlatform::LinuxPlatform(std::span<char* const> words)

@@ -37,7 +37,6 @@ public:
     uint16_t push_sp(uint16_t sp) override { return sp; }
     uint16_t load_flags(uint16_t flags) override { return flags; }
     unsigned thread_count(unsigned useful) override;
-    Kernel series_kernel() override;
     bool start_worker(WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -63,12 +62,8 @@ private:
     WorkerCrew crew_;
 };
 
-// The threads a computation may use: RUVA_THREADS when it is a number from 1 to MAX_THREADS,
-// otherwise the processors the process may run on, no more than a CPU quota allows (quota: in
-// processors, 0 for none), at least 1.
-unsigned threads_from(const char* ruva_threads, unsigned processors, unsigned quota);
-
-// The kernel of the series: RUVA_KERNEL when it is "scalar" or "vector", otherwise AUTOMATIC.
-Kernel kernel_from(const char* ruva_kernel);
+// The threads of the processors: those the process may run on, no more than a CPU quota allows
+// (quota: in processors, 0 for none), 1 to MAX_THREADS.
+unsigned processor_threads(unsigned processors, unsigned quota);
 
 }  // namespace platform

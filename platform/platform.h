@@ -16,10 +16,6 @@ inline constexpr uint16_t PARAGRAPH = 16;           // bytes
 inline constexpr uint16_t COMMAND_TAIL_SIZE = 128;  // bytes 80h to FFh of the PSP
 inline constexpr unsigned MAX_THREADS = 256;        // threads of one computation, at most
 
-// The kernel of the series the user asked for. The engine takes the vector kernel only where
-// the processor has its instructions, and chooses itself when AUTOMATIC.
-enum class Kernel : uint8_t { AUTOMATIC, SCALAR, VECTOR };
-
 // A worker's whole job: it touches no run variable and calls no service but its own memory.
 using WorkerJob = void (*)(void* context);
 
@@ -61,9 +57,9 @@ public:
     virtual uint16_t push_sp(uint16_t sp) = 0;
     virtual uint16_t load_flags(uint16_t flags) = 0;
 
-    // The threads a computation may use, the calling one included: 1 to MAX_THREADS. useful:
-    // how many it can use to advantage (at least 1), which the system's own count does not
-    // exceed; a test's count may.
+    // The threads the system gives a computation, the calling one included: as many as there
+    // are processors for the process, 1 to MAX_THREADS. useful: how many it can use to advantage
+    // (at least 1), which the system's own count does not exceed; a test's count may.
     virtual unsigned thread_count(unsigned useful) = 0;
     // Runs job(context) on a new thread; false when no thread could be had.
     virtual bool start_worker(WorkerJob job, void* context) = 0;
@@ -73,8 +69,6 @@ public:
     // nullptr when refused. Given back with free_worker_memory.
     virtual void* worker_memory(size_t bytes) = 0;
     virtual void free_worker_memory(void* memory) = 0;
-    // The kernel the user asked for.
-    virtual Kernel series_kernel() = 0;
 
 protected:
     // Nothing ends a platform through this interface, so it needs no destructor of its own in

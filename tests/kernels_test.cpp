@@ -28,9 +28,9 @@ struct Sum {
     bool on_vector_units;
 };
 
-Sum series_sum(uint32_t digits, unsigned threads, platform::Kernel kernel) {
+Sum series_sum(uint32_t digits, unsigned threads, Kernel kernel) {
     sim::Installed host(threads);
-    host.platform.kernel = kernel;
+    const sim::WithOptions asked({kernel});
     DIGITS = digits;
     CALCGOOGOLLEN();
     std::vector<uint32_t> sum(GOOGOLLEN, 0), term(GOOGOLLEN, 0), power(GOOGOLLEN, 0),
@@ -50,7 +50,7 @@ bool processor_has_vector_kernel() {
 }
 
 struct KernelCase {
-    platform::Kernel kernel;
+    Kernel kernel;
     const char* name;
 };
 
@@ -64,7 +64,7 @@ class KernelSums : public ::testing::TestWithParam<std::tuple<KernelCase, uint32
 // either side of the scalar sweeps' larger tasks (LARGE_TASKS_FROM).
 TEST_P(KernelSums, GiveTheOracleSumAtEveryThreadCount) {
     const auto& [kernel, digits] = GetParam();
-    if (kernel.kernel == platform::Kernel::VECTOR && !processor_has_vector_kernel()) {
+    if (kernel.kernel == Kernel::VECTOR && !processor_has_vector_kernel()) {
         GTEST_SKIP() << "this build or this processor has no AVX-512 IFMA: no vector kernel";
     }
     // Both kernels' cases at one size share the oracle's sum and the word-by-word check.
@@ -85,15 +85,15 @@ TEST_P(KernelSums, GiveTheOracleSumAtEveryThreadCount) {
     for (const unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u, 64u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const Sum s = series_sum(digits, threads, kernel.kernel);
-        EXPECT_EQ(s.on_vector_units, kernel.kernel == platform::Kernel::VECTOR);
+        EXPECT_EQ(s.on_vector_units, kernel.kernel == Kernel::VECTOR);
         EXPECT_EQ(oracle::from_words(s.words), want);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kernels, KernelSums,
-    ::testing::Combine(::testing::Values(KernelCase{platform::Kernel::SCALAR, "scalar"},
-                                         KernelCase{platform::Kernel::VECTOR, "vector"}),
+    ::testing::Combine(::testing::Values(KernelCase{Kernel::SCALAR, "scalar"},
+                                         KernelCase{Kernel::VECTOR, "vector"}),
                        ::testing::Values(5u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          44u, 48u, 49u, 50u, 51u, 73u, 100u, 1000u, 4999u, 7919u,
                                          fast::LARGE_TASKS_FROM - 1, fast::LARGE_TASKS_FROM, 82267u,
@@ -116,16 +116,17 @@ TEST(KernelChoice, TheProcessorCheckAgreesWithTheCompilersFeatureTest) {
 // itself, the program takes the vector kernel from VECTOR_KERNEL_FROM decimals on.
 TEST(KernelChoice, TheVectorKernelRunsOnlyWhereTheProcessorHasIt) {
     sim::Installed host;
+    const sim::WithOptions asked({});
     for (const uint32_t digits :
          {FEWEST_DIGITS, fast::VECTOR_KERNEL_FROM - 1, fast::VECTOR_KERNEL_FROM, MOST_DIGITS}) {
         SCOPED_TRACE(testing::Message() << digits << " decimals");
         DIGITS = digits;
-        host.platform.kernel = platform::Kernel::VECTOR;
+        run_options.kernel = Kernel::VECTOR;
         EXPECT_EQ(fast::series_on_vector_units(), processor_has_vector_kernel());
-        host.platform.kernel = platform::Kernel::AUTOMATIC;
+        run_options.kernel = Kernel::AUTOMATIC;
         EXPECT_EQ(fast::series_on_vector_units(),
                   processor_has_vector_kernel() && digits >= fast::VECTOR_KERNEL_FROM);
-        host.platform.kernel = platform::Kernel::SCALAR;
+        run_options.kernel = Kernel::SCALAR;
         EXPECT_FALSE(fast::series_on_vector_units());
     }
     EXPECT_EQ(fast::vector_kernel_present(), processor_has_vector_kernel());

@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -359,89 +360,62 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     }
 }
 
-TEST(LinuxPlatform, ThreadsComeFromRuvaThreadsOrElseTheProcessors) {
-    struct Case {
-        const char* ruva_threads;
-        unsigned processors;
-        unsigned threads;
-    };
-    const Case cases[] = {
-        {nullptr, 15, 15},    {nullptr, 1, 1},       {nullptr, 0, 1},
-        {nullptr, 1024, 256}, {"1", 15, 1},          {"4", 15, 4},
-        {"256", 2, 256},      {"016", 2, 16},        {"", 6, 6},
-        {"0", 6, 6},          {"257", 6, 6},         {"-3", 6, 6},
-        {"4x", 6, 6},         {" 4", 6, 6},          {"4 ", 6, 6},
-        {"+4", 6, 6},         {"99999999999", 6, 6}, {"4294967300", 6, 6},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, 0), c.threads)
-            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors;
+TEST(LinuxPlatform, ThreadsComeFromTheProcessors) {
+    const std::pair<unsigned, unsigned> cases[] = {
+        {15, 15}, {1, 1}, {0, 1}, {256, 256}, {1024, 256}};
+    for (const auto& [processors, threads] : cases) {
+        EXPECT_EQ(platform::processor_threads(processors, 0), threads) << processors;
     }
 }
 
-// A CPU quota of Q processors allows ceil(Q) threads by default; RUVA_THREADS, when it is a
-// count, is the user's word and stands whatever the quota.
-TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreadsByDefault) {
+// A CPU quota of Q processors allows ceil(Q) threads.
+TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreads) {
     struct Case {
-        const char* ruva_threads;
         unsigned processors;
         platform::CpuQuotaTexts files;
         unsigned threads;
     };
     const Case cases[] = {
-        {nullptr, 15, {}, 15},                                // no cgroup files
-        {nullptr, 15, {"max 100000\n"}, 15},                  // v2, no limit
-        {nullptr, 15, {"150000 100000\n"}, 2},                // 1.5 processors
-        {nullptr, 15, {"100000 100000\n"}, 1},                // one, exactly
-        {nullptr, 15, {"100001 100000\n"}, 2},                // just above one
-        {nullptr, 15, {"50000 100000\n"}, 1},                 // below one
-        {nullptr, 15, {"1000 1000000\n"}, 1},                 // far below one
-        {nullptr, 15, {"4000000 100000\n"}, 15},              // above the processors
-        {nullptr, 4, {"800000 200000\n"}, 4},                 // exactly the processors
-        {nullptr, 15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
-        {nullptr, 15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
-        {nullptr, 15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
-        {nullptr, 15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
-        {nullptr, 15, {"max\n"}, 15},                         // unreadable: no limit
-        {nullptr, 15, {"150000 0\n"}, 15},                    // a period of 0: no limit
-        {nullptr, 15, {"15x000 100000\n"}, 15},               // not a number: no limit
-        {"4", 15, {"100000 100000\n"}, 4},                    // RUVA_THREADS above the quota
-        {"1", 15, {"400000 100000\n"}, 1},                    // and below it
-        {"0", 15, {"150000 100000\n"}, 2},                    // not a count: the quota's
-        {"300", 15, {nullptr, "350000\n", "100000\n"}, 4},    // too many: the quota's
+        {15, {}, 15},                                // no cgroup files
+        {15, {"max 100000\n"}, 15},                  // v2, no limit
+        {15, {"150000 100000\n"}, 2},                // 1.5 processors
+        {15, {"100000 100000\n"}, 1},                // one, exactly
+        {15, {"100001 100000\n"}, 2},                // just above one
+        {15, {"50000 100000\n"}, 1},                 // below one
+        {15, {"1000 1000000\n"}, 1},                 // far below one
+        {15, {"4000000 100000\n"}, 15},              // above the processors
+        {4, {"800000 200000\n"}, 4},                 // exactly the processors
+        {15, {nullptr, "-1\n", "100000\n"}, 15},     // v1, no limit
+        {15, {nullptr, "250000\n", "100000\n"}, 3},  // v1, 2.5 processors
+        {15, {nullptr, "30000\n", "100000\n"}, 1},   // v1, below one
+        {15, {nullptr, "250000\n", nullptr}, 15},    // v1 without its period
+        {15, {"max\n"}, 15},                         // unreadable: no limit
+        {15, {"150000 0\n"}, 15},                    // a period of 0: no limit
+        {15, {"15x000 100000\n"}, 15},               // not a number: no limit
     };
     for (const Case& c : cases) {
         const unsigned quota = platform::quota_processors(c.files);
-        EXPECT_EQ(platform::threads_from(c.ruva_threads, c.processors, quota), c.threads)
-            << (c.ruva_threads ? c.ruva_threads : "(unset)") << " on " << c.processors << ", "
-            << (c.files.cpu_max ? c.files.cpu_max : "")
+        EXPECT_EQ(platform::processor_threads(c.processors, quota), c.threads)
+            << c.processors << ", " << (c.files.cpu_max ? c.files.cpu_max : "")
             << (c.files.cfs_quota_us ? c.files.cfs_quota_us : "") << " over "
             << (c.files.cfs_period_us ? c.files.cfs_period_us : "");
     }
 }
 
-// RUVA_THREADS bounds what a computation gets, and so does what the computation can use. The
-// environment is read when a count is first asked for, not when the platform is made.
+// What the computation can use bounds what it gets; the environment plays no part (RUVA_THREADS
+// is the run's option, run_options_test.cpp).
 TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
     auto p = linux_platform();
-    ASSERT_EQ(::setenv("RUVA_THREADS", "8", 1), 0);
+    ASSERT_EQ(::setenv("RUVA_THREADS", "200", 1), 0);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const auto processors = static_cast<unsigned>(CPU_COUNT(&set));
     EXPECT_EQ(p->thread_count(1), 1u);
-    EXPECT_EQ(p->thread_count(3), 3u);
-    EXPECT_EQ(p->thread_count(100), 8u);
+    EXPECT_GE(p->thread_count(3), 1u);
+    EXPECT_LE(p->thread_count(3), std::min(3u, processors));
+    EXPECT_LE(p->thread_count(1000), processors);
     ::unsetenv("RUVA_THREADS");
-}
-
-TEST(LinuxPlatform, KernelComesFromRuvaKernelWhenItNamesOne) {
-    using platform::Kernel;
-    const std::pair<const char*, Kernel> cases[] = {
-        {nullptr, Kernel::AUTOMATIC},   {"", Kernel::AUTOMATIC},
-        {"scalar", Kernel::SCALAR},     {"vector", Kernel::VECTOR},
-        {"Scalar", Kernel::AUTOMATIC},  {"vector ", Kernel::AUTOMATIC},
-        {"scalars", Kernel::AUTOMATIC}, {"avx512", Kernel::AUTOMATIC},
-    };
-    for (const auto& [value, kernel] : cases) {
-        EXPECT_EQ(platform::kernel_from(value), kernel) << (value ? value : "(unset)");
-    }
 }
 
 TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {

@@ -102,7 +102,7 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
                 const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
-                p.kernel = run < 4 ? platform::Kernel::SCALAR : platform::Kernel::VECTOR;
+                const sim::WithOptions asked({run < 4 ? Kernel::SCALAR : Kernel::VECTOR});
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);

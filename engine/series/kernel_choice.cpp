@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/run_options.h"
 #include "core/runvars.h"
 #include "engine/series/scalar_kernel.h"
 #include "engine/series/vector_kernel.h"
-#include "platform/platform.h"
 
 namespace fast {
 
@@ -19,9 +19,8 @@ void scalar_kernel(size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)
 // Below VECTOR_KERNEL_FROM decimals the processor is not even asked.
 SeriesKernel series_kernel() {
 #ifdef RUVA_VECTOR_SERIES
-    const platform::Kernel asked = platform::current().series_kernel();
-    if (asked == platform::Kernel::VECTOR ||
-        (asked == platform::Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
+    const Kernel asked = run_options.kernel;
+    if (asked == Kernel::VECTOR || (asked == Kernel::AUTOMATIC && DIGITS >= VECTOR_KERNEL_FROM)) {
         if (vector_kernel_present()) return vector_series;
     }
 #endif

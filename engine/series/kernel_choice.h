@@ -24,8 +24,8 @@ using SeriesKernel = void (*)(size_t limbs);
 // it is the faster; the scalar sweeps in series_wavefront(DIGITS) everywhere else.
 SeriesKernel series_kernel();
 
-// Whether series_kernel() is the vector one, as the processor, the platform's series_kernel()
-// and DIGITS have it now.
+// Whether series_kernel() is the vector one, as the processor, run_options.kernel and DIGITS
+// have it now.
 bool series_on_vector_units();
 // Whether this build and this processor have the vector kernel at all.
 bool vector_kernel_present();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/run_options.h"
 #include "platform/platform.h"
 #include "platform/word_wait.h"
 
@@ -103,11 +104,16 @@ void run(const Job& job) {
     platform::Platform& dos = platform::current();
     Shared shared{&job};
     static std::array<Member, platform::MAX_THREADS> members;
-    // A thread with no task would only be started and joined. The platform keeps to what the
-    // job can use; a test's platform may give more, to run the tasks on many threads at any size.
+    // A thread with no task would only be started and joined. The run's bound (RUVA_THREADS) and
+    // the platform keep to what the job can use; a test's platform may give more, to run the
+    // tasks on many threads at any size.
     const unsigned tasks = std::max<uint32_t>(job.tasks, 1);
-    const unsigned wanted =
-        std::min(dos.thread_count(std::min(tasks, std::max<uint32_t>(job.threads, 1))), tasks);
+    const unsigned useful = std::min(tasks, std::max<uint32_t>(job.threads, 1));
+    const RunOptions& options = run_options;
+    const unsigned given = options.threads_outright ? std::max(options.threads, 1u)
+                           : options.threads != 0   ? std::min(options.threads, useful)
+                                                    : dos.thread_count(useful);
+    const unsigned wanted = std::min(given, tasks);
     unsigned workers = 0;
     for (; workers + 1 < wanted; ++workers) {
         void* memory = nullptr;

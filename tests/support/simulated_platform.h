@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run_options.h"
 #include "platform/platform.h"
 #include "platform/pool.h"
 
@@ -60,8 +61,6 @@ public:
     bool keep_events = false;
     // The threads a computation may use; workers run on real threads.
     unsigned threads = 1;
-    // The kernel of the series, as a user would ask for it.
-    platform::Kernel kernel = platform::Kernel::AUTOMATIC;
 
     // The command tail from the words after the program name, as the Linux platform builds it.
     void set_command_line(const std::vector<std::string_view>& words);
@@ -115,7 +114,6 @@ public:
     uint16_t push_sp(uint16_t sp) override;
     uint16_t load_flags(uint16_t flags) override;
     unsigned thread_count(unsigned) override { return threads; }
-    platform::Kernel series_kernel() override { return kernel; }
     bool start_worker(platform::WorkerJob job, void* context) override;
     void join_workers() override;
     void* worker_memory(size_t bytes) override;
@@ -148,6 +146,14 @@ struct Installed {
         platform::install(platform);
     }
     SimulatedPlatform platform;
+};
+
+// The run's options as main would hand them on, for the life of the object; then the defaults.
+struct WithOptions {
+    explicit WithOptions(const RunOptions& options) { run_options = options; }
+    ~WithOptions() { run_options = {}; }
+    WithOptions(const WithOptions&) = delete;
+    WithOptions& operator=(const WithOptions&) = delete;
 };
 
 // Installs the platform, runs START to its end and gives the exit code.
