@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/command_tail.h"
@@ -197,11 +196,8 @@ bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.st
 
 void LinuxPlatform::join_workers() { crew_.join(); }
 
-void* LinuxPlatform::worker_memory(size_t bytes) {
-    void* memory = nullptr;
-    return posix_memalign(&memory, 64, bytes) == 0 ? memory : nullptr;
-}
+void* LinuxPlatform::worker_memory(size_t bytes) { return worker_memory_.take(bytes); }
 
-void LinuxPlatform::free_worker_memory(void* memory) { std::free(memory); }
+void LinuxPlatform::free_worker_memory(void* memory) { worker_memory_.give_back(memory); }
 
 }  // namespace platform

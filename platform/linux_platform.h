@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/kept_memory.h"
 #include "platform/platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
@@ -60,6 +61,7 @@ private:
     std::array<uint8_t, 1 << 16> pending_;
     unsigned threads_;  // 0 until asked for
     WorkerCrew crew_;
+    KeptMemory worker_memory_;
 };
 
 // The threads of the processors: those the process may run on, no more than a CPU quota allows

@@ -437,6 +437,29 @@ TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
 
 // The workers of one job wait for the next: a second job runs on the threads of the first, a
 // larger one on those and new ones, and after each join every job's work is there to read.
+// A worker's memory given back serves the next request, grown where the request is larger, with
+// what the last job left in it: its pages stay mapped from one job to the next.
+TEST(LinuxPlatform, WorkerMemoryGivenBackServesTheNextJobAsItWas) {
+    auto p = linux_platform();
+    constexpr size_t kSmall = 3 * 4096 + 100, kLarge = 200 * 4096;
+    uint8_t* first = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    uint8_t* second = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second) << "a block taken is not handed out twice";
+    std::memset(first, 0x5A, kSmall);
+    p->free_worker_memory(first);
+    EXPECT_EQ(p->worker_memory(kSmall), first);
+    p->free_worker_memory(first);
+    uint8_t* grown = static_cast<uint8_t*>(p->worker_memory(kLarge));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_TRUE(std::all_of(grown, grown + kSmall, [](uint8_t b) { return b == 0x5A; }));
+    std::memset(grown, 0, kLarge);
+    p->free_worker_memory(grown);
+    p->free_worker_memory(second);
+}
+
 TEST(Threads, TheLinuxPlatformsWorkersServeOneJobAfterAnother) {
     struct Job {
         pthread_t thread;
