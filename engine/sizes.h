@@ -11,6 +11,7 @@
 #include "engine/googol.h"
 #include "engine/googol_limbs.h"
 #include "engine/series.h"
+#include "engine/tuning.h"
 
 namespace fast {
 
@@ -51,9 +52,6 @@ struct FallingBits {
 // --- the series (series/) ------------------------------------------------------------------------
 
 inline constexpr int PAIRS_PER_STAGE = 2;
-// Stages of a sweep, each a limb behind the one before: four keep enough independent chains
-// going to fill the multiplier and the divider while each one waits on its own last step.
-inline constexpr int STAGES = 4;
 inline constexpr int SWEEP_PAIRS = STAGES * PAIRS_PER_STAGE;  // pairs of a series per sweep
 static_assert(STAGES >= 2 && STAGES <= LIMB_PAD,
               "a sweep of STAGES stages folds into the STAGES limbs above its power, in LIMB_PAD");
@@ -75,7 +73,6 @@ constexpr size_t most_sweeps(size_t pairs) {
 
 // --- the conversion (conversion/) --------------------------------------------------------------
 
-inline constexpr int CHOP_STAGES = 4;              // divisions by 10^27 per sweep
 inline constexpr unsigned CHOP_STAGE_DIGITS = 27;  // the decimals that one division takes off
 inline constexpr int CHUNKS_PER_DIVISION = CHOP_STAGE_DIGITS / CHUNK_DIGITS;
 inline constexpr int CHUNKS_PER_SWEEP = CHUNKS_PER_DIVISION * CHOP_STAGES;

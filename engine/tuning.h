@@ -1,23 +1,102 @@
-// The fast engine's tuning: the thresholds and task shapes, each measured, none of which
-// changes a digit.
-//
-// How many threads a computation can use to advantage, by its size. Starting a worker, waking it
-// and waiting on the tasks of others cost some tens of microseconds a thread; below a share of
-// about that much work a thread more makes a run slower, not faster. So the series takes a
-// thread for every SERIES_DECIMALS_PER_THREAD decimals and the conversion, which has some
-// twentieth of the series' work, one for every CONVERSION_DECIMALS_PER_THREAD, each no more
-// than the run allows (RUVA_THREADS, or the processors and a CPU quota). Both figures come from
-// whole runs on a 15-core machine at 1 to 15 threads from 1000 to 50000 decimals
-// (bench/threads-by-size.md): one thread at 1000 decimals, four at 4000 and all 15 from 15000
-// for the series, from 45000 for the conversion. The digits are the same whatever the count.
+// The fast engine's tuning: every threshold and task shape, in one place. None of them changes
+// a digit: any value that the static_asserts of its users admit gives the same words. Each has
+// one line of why and the table of bench/tuning.md (or bench/threads-by-size.md) it comes from;
+// the measurements themselves are kept there, not here.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
+// --- the threads ---------------------------------------------------------------------------
+
+// A thread costs some tens of microseconds to start, wake and wait on; below a share of about
+// that much work, one more makes a run slower: the series takes one for every
+// SERIES_DECIMALS_PER_THREAD decimals, the conversion (a twentieth of the work) one for every
+// CONVERSION_DECIMALS_PER_THREAD, no more than the run allows. bench/threads-by-size.md, first
+// table.
 inline constexpr uint32_t SERIES_DECIMALS_PER_THREAD = 1000;
 inline constexpr uint32_t CONVERSION_DECIMALS_PER_THREAD = 3000;
 
 constexpr uint32_t threads_for(uint32_t decimals, uint32_t decimals_per_thread) {
     return std::max<uint32_t>(decimals / decimals_per_thread, 1);
 }
+
+namespace team {
+
+// Spins of a waiting thread before it sleeps, about a fifth of a millisecond: longer than most
+// waits on a task that runs, shorter than a slice of a thread the system set aside. Not
+// measured in a table (bench/tuning.md, "Kept without a table").
+inline constexpr int SPINS = 4096;
+
+}  // namespace team
+
+namespace fast {
+
+// --- the series --------------------------------------------------------------------------------
+
+// Stages of a scalar sweep, each a limb behind the one before: four keep enough independent
+// chains going to fill the multiplier and the divider while each waits on its own last step.
+// bench/tuning.md, "Kept without a table".
+inline constexpr int STAGES = 4;
+
+// The scalar sweeps' tasks: SERIES_SWEEPS_PER_TASK sweeps, taking SERIES_BLOCK_LIMBS limbs
+// between publications; from LARGE_TASKS_FROM decimals on, LARGE_SERIES_SWEEPS_PER_TASK: half the
+// publications and waits for the same work, while the tasks are still many more than the
+// threads. bench/tuning.md, "Larger tasks of the scalar sweeps".
+inline constexpr uint32_t SERIES_SWEEPS_PER_TASK = 8;
+inline constexpr uint32_t LARGE_SERIES_SWEEPS_PER_TASK = 16;
+inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
+inline constexpr uint32_t SERIES_BLOCK_LIMBS = 64;
+
+// The vector kernel from VECTOR_KERNEL_FROM decimals on, where the processor has it: below, its
+// fixed cost (some 0.03 ms) is more than it saves. bench/threads-by-size.md, second table, and
+// bench/tuning.md, "The vector kernel by size".
+inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
+
+// The vector kernel's pass: VECTOR_PASS_VECTORS vectors of eight lanes, each a step behind the
+// one before; a task of VECTOR_PASSES_PER_TASK passes, each a batch behind the one before, so
+// that the power and the sum stay in one core's cache for all of them; VECTOR_BLOCK_BATCHES
+// batches between two publications. bench/tuning.md, "Passes of the vector kernel".
+inline constexpr int VECTOR_PASS_VECTORS = 4;
+inline constexpr uint32_t VECTOR_PASSES_PER_TASK = 3;
+inline constexpr uint32_t VECTOR_BLOCK_BATCHES = 8;
+
+// --- the conversion ----------------------------------------------------------------------------
+
+// Divisions by 10^27 of a division sweep, each a limb behind the one before, as the series'
+// stages. bench/tuning.md, "Kept without a table".
+inline constexpr int CHOP_STAGES = 4;
+
+// The division sweeps' tasks, as the series' ones. bench/tuning.md, "Kept without a table".
+inline constexpr uint32_t CHOP_SWEEPS_PER_TASK = 8;
+inline constexpr uint32_t CHOP_BLOCK_LIMBS = 64;
+
+// From BY_HALVES_CHUNKS chunks (about 40000 decimals) on, the conversion by halves: there it is
+// the faster, on one thread and on several. bench/tuning.md, "The two conversions".
+inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
+
+// The conversion by halves leaves pieces of at most twice LEAF_CHUNKS chunks to the division
+// sweeps. bench/tuning.md, "Kept without a table".
+inline constexpr size_t LEAF_CHUNKS = 64;
+
+// Its largest products are shared out among the waiting threads in a grid of up to SHARE_GRID x
+// SHARE_GRID blocks, from operands of SHARED_LIMBS limbs on. bench/tuning.md, "Kept without a
+// table".
+inline constexpr size_t SHARE_GRID = 3;
+inline constexpr size_t SHARED_LIMBS = 512;
+
+// --- the limb arithmetic -----------------------------------------------------------------------
+
+// Products from KARATSUBA_LIMBS limbs on are split in two (Karatsuba), from TOOM3_LIMBS on in
+// three (Toom-Cook 3; a square's own threshold beside it); schoolbook below. bench/tuning.md,
+// "Kept without a table".
+inline constexpr size_t KARATSUBA_LIMBS = 32;
+inline constexpr size_t TOOM3_LIMBS = 128;
+inline constexpr size_t TOOM3_SQUARE_LIMBS = 128;
+
+// Divisors below NEWTON_LIMBS limbs have their reciprocal by long division, from there by
+// Newton's iteration. bench/tuning.md, "Kept without a table".
+inline constexpr size_t NEWTON_LIMBS = 16;
+
+}  // namespace fast

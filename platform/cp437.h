@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -20,24 +21,14 @@ inline constexpr std::array<char32_t, 128> CP437_HIGH = {
 };
 // clang-format on
 
-// Appends the UTF-8 form of one code page 437 byte, one to three bytes, to anything with a
-// push_back of char. Bytes below 80h, CR, LF, TAB and BEL among them, pass unchanged.
-template <class Text>
-void append_utf8(Text& out, uint8_t b) {
-    if (b < 0x80) {
-        out.push_back(static_cast<char>(b));
-        return;
-    }
-    const char32_t c = CP437_HIGH[b - 0x80];
-    if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-inline constexpr unsigned MOST_UTF8_BYTES = 3;  // of one byte's form
+// The UTF-8 form of one code page 437 byte, in 1 to 3 bytes held in place, so that showing a
+// message needs no memory of the system's. Bytes below 80h, CR, LF, TAB and BEL among them, pass
+// unchanged.
+struct Utf8 {
+    std::array<char, 3> bytes;
+    uint8_t size;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+Utf8 utf8_of(uint8_t cp437_byte);
 
 }  // namespace platform

@@ -129,21 +129,37 @@ std::string_view field(std::string_view line, char separator, int index) {
     return before(line, separator);
 }
 
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// A path as mountinfo shows it, in which the kernel writes a blank, a TAB, a line end and a
+// backslash as \040, \011, \012 and \134, so that blanks can part its fields.
+void append_unescaped(Path& path, std::string_view field) {
+    for (size_t i = 0; i < field.size(); ++i) {
+        const std::string_view code = behind(field, i + 1);
+        char c = field[i];
+        if (c == '\\' && code.size() >= 3 && code[0] >= '0' && code[0] <= '3' &&
+            is_octal(code[1]) && is_octal(code[2])) {
+            c = static_cast<char>((code[0] - '0') << 6 | (code[1] - '0') << 3 | (code[2] - '0'));
+            i += 3;
+        }
+        path.append({&c, 1});
+    }
+}
+
 // Where the CPU controller of one hierarchy is mounted and which cgroup the process is in there.
 struct Hierarchy {
-    std::string_view mount_point;
-    std::string_view mount_root;
+    Path mount_point;
+    Path mount_root;
     std::string_view cgroup;
 };
 
 unsigned quota_in(const Hierarchy& h, bool v2) {
     // The cgroup's folder below the mount; a cgroup outside the mount's root (as a container
     // sees its host's path) is looked for from the mount point up.
-    Path folder;
-    folder.append(h.mount_point);
-    if (h.cgroup.size() >= h.mount_root.size() &&
-        std::string_view(h.cgroup.data(), h.mount_root.size()) == h.mount_root) {
-        const std::string_view below = behind(h.cgroup, h.mount_root.size());
+    const std::string_view root = h.mount_root.text();
+    Path folder = h.mount_point;
+    if (h.cgroup.size() >= root.size() && std::string_view(h.cgroup.data(), root.size()) == root) {
+        const std::string_view below = behind(h.cgroup, root.size());
         if (!below.empty() && below.front() != '/') folder.append("/");
         folder.append(below);
     }
@@ -161,8 +177,8 @@ unsigned quota_in(const Hierarchy& h, bool v2) {
         }
         if (q != 0) least = least == 0 ? q : std::min(least, q);
         const size_t up = folder.text().rfind('/');
-        if (folder.size <= h.mount_point.size() || up == std::string_view::npos) return least;
-        folder.size = std::max(up, h.mount_point.size());
+        if (folder.size <= h.mount_point.size || up == std::string_view::npos) return least;
+        folder.size = std::max(up, h.mount_point.size);
         folder.bytes[folder.size] = '\0';
     }
 }
@@ -188,10 +204,14 @@ unsigned quota_processors(const CpuQuotaTexts& texts) {
 unsigned quota_processors_of_this_process() {
     FileText cgroups, mounts;
     if (!cgroups.read("/proc/self/cgroup") || !mounts.read("/proc/self/mountinfo")) return 0;
+    return quota_processors_of(cgroups.text(), mounts.text());
+}
+
+unsigned quota_processors_of(std::string_view cgroups, std::string_view mounts) {
     // "0::/path" for v2; "4:cpu,cpuacct:/path" for v1.
     std::string_view v1_path, v2_path;
     bool in_v1 = false, in_v2 = false;
-    for (std::string_view rest = cgroups.text(); !rest.empty();) {
+    for (std::string_view rest = cgroups; !rest.empty();) {
         const std::string_view line = before(rest, '\n');
         rest = behind(rest, line.size() + 1);
         const std::string_view controllers = field(line, ':', 1);
@@ -210,7 +230,7 @@ unsigned quota_processors_of_this_process() {
     // "36 27 0:32 /root /mount/point options - cgroup cgroup rw,cpu": the root and the mount
     // point, then the file system's type and options behind the " - ".
     unsigned least = 0;
-    for (std::string_view rest = mounts.text(); !rest.empty();) {
+    for (std::string_view rest = mounts; !rest.empty();) {
         const std::string_view line = before(rest, '\n');
         rest = behind(rest, line.size() + 1);
         const size_t dash = line.find(" - ");
@@ -220,7 +240,10 @@ unsigned quota_processors_of_this_process() {
         const bool v2 = type == "cgroup2" && in_v2;
         const bool v1 = type == "cgroup" && in_v1 && has_word(field(tail, ' ', 2), "cpu");
         if (!v1 && !v2) continue;
-        const Hierarchy h{field(line, ' ', 4), field(line, ' ', 3), v2 ? v2_path : v1_path};
+        Hierarchy h{{}, {}, v2 ? v2_path : v1_path};
+        append_unescaped(h.mount_point, field(line, ' ', 4));
+        append_unescaped(h.mount_root, field(line, ' ', 3));
+        if (!h.mount_point.fits || !h.mount_root.fits) continue;
         const unsigned q = quota_in(h, v2);
         if (q != 0) least = least == 0 ? q : std::min(least, q);
     }

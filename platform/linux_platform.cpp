@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/command_tail.h"
@@ -20,10 +21,9 @@ namespace platform {
 namespace {
 
 // 640 KiB of conventional memory, from the first segment a DOS program could have. A system
-// that cannot give that much is a DOS with no memory free beyond the program's PSP: the program
-// starts, and its first request for memory is refused.
+// that cannot give that much is a DOS with no memory free beyond the program's PSP, which the
+// pool always holds: the program starts, and its first request for memory is refused.
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
-constexpr uint32_t PSP_PARAGRAPHS = 256 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
 
 // A created file must never take the place of standard input, output or error.
@@ -61,9 +61,7 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
 }
 
 LinuxPlatform::LinuxPlatform(std::span<char* const> words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
-    // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
-    if (pool_.size() == 0) ::_exit(255);
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), threads_(0) {
     open_missing_standard_descriptors();
     // A file that outgrows the file-size limit is a write that fails (EFBIG), as a full disk
     // is, rather than a signal that ends the program before it can say so; and so is a console
@@ -117,35 +115,25 @@ void LinuxPlatform::write_console(const char* text, size_t size) {
     }
 }
 
-namespace {
-
-// The UTF-8 form of a message, as much of it as the piece holds.
-struct Utf8Piece {
-    char bytes[256];
-    size_t size = 0;
-    void push_back(char c) { bytes[size++] = c; }
-    bool full() const { return size + MOST_UTF8_BYTES > sizeof bytes; }
-};
-
-}  // namespace
-
-// A message longer than a piece goes out a piece at a time, in order.
+// Shown from a buffer in place, a longer message in parts of it: the message of refused memory
+// must need none.
 void LinuxPlatform::print_string(const uint8_t* message) {
-    Utf8Piece text;
+    std::array<char, 240> text;
+    size_t size = 0;
     for (const uint8_t* p = message; *p != '$'; ++p) {
-        append_utf8(text, *p);
-        if (text.full()) {
-            write_console(text.bytes, text.size);
-            text.size = 0;
+        const Utf8 shown = utf8_of(*p);
+        if (size + shown.size > text.size()) {
+            write_console(text.data(), size);
+            size = 0;
         }
+        for (const char c : shown.view()) text[size++] = c;
     }
-    write_console(text.bytes, text.size);
+    write_console(text.data(), size);
 }
 
 void LinuxPlatform::print_char(uint8_t c) {
-    Utf8Piece text;
-    append_utf8(text, c);
-    write_console(text.bytes, text.size);
+    const Utf8 shown = utf8_of(c);
+    write_console(shown.bytes.data(), shown.size);
 }
 
 bool LinuxPlatform::create_file(const char* path, Handle& handle) {

@@ -16,7 +16,9 @@ namespace platform {
 
 class LinuxPlatform final : public Platform {
 public:
-    // words: the command line after the program name.
+    // words: the command line after the program name. Nothing here, nor in showing a
+    // message, asks the system for memory: the program's first words reach the screen however
+    // little it has.
     explicit LinuxPlatform(std::span<char* const> words);
 
     void print_string(const uint8_t* message) override;

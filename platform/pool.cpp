@@ -1,61 +1,49 @@
 #include "platform/pool.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
-namespace {
-
-// The pool's memory, of `paragraphs` or else of `least` paragraphs; `paragraphs` becomes the
-// size obtained, 0 when neither could be had.
-uint8_t* obtain(uint32_t& paragraphs, uint32_t least) {
-    for (const uint32_t size : {paragraphs, least}) {
-        if (void* memory = std::malloc(size_t{size} * PARAGRAPH)) {
-            paragraphs = size;
-            return static_cast<uint8_t*>(memory);
-        }
+ParagraphPool::ParagraphPool(uint32_t paragraphs, Segment first)
+    : paragraphs_(paragraphs),
+      first_(first),
+      memory_(static_cast<uint8_t*>(std::malloc(size_t{paragraphs} * PARAGRAPH))) {
+    assert(paragraphs >= 1 && uint32_t{first} + paragraphs <= 0x10000);
+    if (memory_ == nullptr) {
+        memory_ = reserve_.data();
+        paragraphs_ = std::min(paragraphs, RESERVE);
     }
-    paragraphs = 0;
-    return nullptr;
-}
-
-}  // namespace
-
-ParagraphPool::ParagraphPool(uint32_t paragraphs, Segment first, uint32_t least)
-    : paragraphs_(paragraphs), first_(first), memory_(obtain(paragraphs_, least)) {
-    assert(least >= 1 && least <= paragraphs && uint32_t{first} + paragraphs <= 0x10000);
-    // The program's own block, from the first paragraph to the last.
-    if (room_for_one_more()) blocks_[count_++] = {0, paragraphs_, false};
+    blocks_[0] = {0, paragraphs_, false};
 #if !defined(NDEBUG)
     // Fresh memory may hold anything; in builds that check, a pattern makes a missing clear
     // visible. The program as released clears what it uses and leaves the rest untouched, so
     // that memory it never uses is never mapped.
-    if (memory_) std::memset(memory_.get(), 0xA5, size_t{paragraphs_} * PARAGRAPH);
+    std::memset(memory_, 0xA5, size_t{paragraphs_} * PARAGRAPH);
 #endif
 }
 
-bool ParagraphPool::room_for_one_more() {
-    if (count_ < room_) return true;
-    const size_t room = room_ == 0 ? 16 : 2 * room_;
-    void* grown = std::realloc(blocks_.get(), room * sizeof(Block));
-    if (grown == nullptr) return false;
-    (void)blocks_.release();
-    blocks_.reset(static_cast<Block*>(grown));
-    room_ = room;
+ParagraphPool::~ParagraphPool() {
+    if (memory_ != reserve_.data()) std::free(memory_);
+}
+
+bool ParagraphPool::split(size_t i, uint32_t paragraphs) {
+    if (count_ == blocks_.size()) return false;
+    std::copy_backward(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       blocks_.begin() + static_cast<std::ptrdiff_t>(count_),
+                       blocks_.begin() + static_cast<std::ptrdiff_t>(count_) + 1);
+    ++count_;
+    blocks_[i + 1] = {blocks_[i].start + paragraphs, blocks_[i].size - paragraphs, true};
+    blocks_[i].size = paragraphs;
     return true;
 }
 
-void ParagraphPool::insert(size_t index, const Block& block) {
-    assert(count_ < room_ && index <= count_);
-    std::memmove(&blocks_[index + 1], &blocks_[index], (count_ - index) * sizeof(Block));
-    blocks_[index] = block;
-    ++count_;
-}
-
-void ParagraphPool::erase(size_t index) {
-    assert(index < count_);
-    std::memmove(&blocks_[index], &blocks_[index + 1], (count_ - index - 1) * sizeof(Block));
+void ParagraphPool::erase(size_t i) {
+    std::copy(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+              blocks_.begin() + static_cast<std::ptrdiff_t>(count_),
+              blocks_.begin() + static_cast<std::ptrdiff_t>(i));
     --count_;
 }
 
@@ -71,13 +59,9 @@ int ParagraphPool::find(Segment segment) const {
 bool ParagraphPool::allocate(uint16_t paragraphs, Segment& segment) {
     if (paragraphs == 0) return false;
     for (size_t i = 0; i < count_; ++i) {
-        Block& b = blocks_[i];
+        const Block& b = blocks_[i];
         if (!b.free || b.size < paragraphs) continue;
-        if (b.size > paragraphs) {
-            if (!room_for_one_more()) return false;
-            insert(i + 1, Block{blocks_[i].start + paragraphs, blocks_[i].size - paragraphs, true});
-        }
-        blocks_[i].size = paragraphs;
+        if (b.size > paragraphs && !split(i, paragraphs)) return false;
         blocks_[i].free = false;
         segment = static_cast<Segment>(first_ + blocks_[i].start);
         return true;
@@ -111,10 +95,15 @@ bool ParagraphPool::resize(Segment segment, uint16_t paragraphs) {
     Block& b = blocks_[i];
     if (paragraphs <= b.size) {
         if (paragraphs < b.size) {
-            if (!room_for_one_more()) return false;
-            insert(i + 1, Block{blocks_[i].start + paragraphs, blocks_[i].size - paragraphs, true});
-            blocks_[i].size = paragraphs;
-            merge_around(i + 1);
+            // The freed end joins a free run behind it, which keeps the count of blocks.
+            if (i + 1 < count_ && blocks_[i + 1].free) {
+                const uint32_t freed = b.size - paragraphs;
+                blocks_[i].size = paragraphs;
+                blocks_[i + 1].start -= freed;
+                blocks_[i + 1].size += freed;
+                return true;
+            }
+            if (!split(i, paragraphs)) return false;
         }
         return true;
     }
@@ -133,7 +122,7 @@ bool ParagraphPool::resize(Segment segment, uint16_t paragraphs) {
 
 void* ParagraphPool::address(Segment segment) {
     assert(segment >= first_ && uint32_t{segment} - first_ < paragraphs_);
-    return memory_.get() + size_t{static_cast<uint32_t>(segment - first_)} * PARAGRAPH;
+    return memory_ + size_t{static_cast<uint32_t>(segment - first_)} * PARAGRAPH;
 }
 
 uint32_t ParagraphPool::allocated_blocks() const {

@@ -1,5 +1,5 @@
-// The entry point: the run's options from the environment, the Linux platform installed for the
-// words after the program name, then START.
+// The entry point: the Linux platform installed for the words after the program name, the run's
+// options from the environment, then START.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +22,10 @@ alignas(platform::LinuxPlatform) unsigned char platform_storage[sizeof(platform:
 
 int main(int argc, char** argv) {
     platform::stage_done("start");
+    // A program may be started with no argument at all, not even its own name.
+    char** const words = argc > 0 ? argv + 1 : argv + argc;
+    platform::install(*new (platform_storage)
+                          platform::LinuxPlatform(std::span<char* const>(words, argv + argc)));
     Complaints complaints;
     run_options =
         read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
@@ -36,9 +40,6 @@ int main(int argc, char** argv) {
     if (const std::string_view said = complaints.text(); !said.empty()) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
     }
-    // A program may be started with no argument at all, not even its own name.
-    char** const words = argc > 0 ? argv + 1 : argv + argc;
-    platform::install(*new (platform_storage) platform::LinuxPlatform({words, argv + argc}));
     platform::stage_done("platform");
     START();
 }

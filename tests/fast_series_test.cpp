@@ -21,6 +21,7 @@
 #include "engine/reference/series.h"
 #include "engine/series.h"
 #include "engine/series/scalar_kernel.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
 #include "support/oracle.h"
 #include "support/simulated_platform.h"
@@ -163,8 +164,8 @@ TEST_P(ConversionsAtOutputSizes, GiveThePlainConversionsChunks) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ConversionsAtOutputSizes,
                          ::testing::Values(8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 48u,
                                            49u, 50u, 51u, 100u, 1000u, 1999u, 2000u, 4999u, 5999u,
-                                           6000u, (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
-                                           (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1),
+                                           6000u, (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS,
+                                           (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // Sweeps a task and limbs a block, each below and above the default, at the first pair past

@@ -67,7 +67,7 @@ constexpr SizeRule size_rule(uint32_t digits, uint32_t processors) {
         std::min(processors, threads_for(digits, SERIES_DECIMALS_PER_THREAD)),
         std::min(processors, threads_for(CHUNK_DIGITS * chunks, CONVERSION_DECIMALS_PER_THREAD)),
         digits >= fast::LARGE_TASKS_FROM, digits >= fast::VECTOR_KERNEL_FROM,
-        chunks >= BY_HALVES_CHUNKS};
+        chunks >= fast::BY_HALVES_CHUNKS};
 }
 
 // The sizes at which the rule takes a step: the first of each new rule.
@@ -86,9 +86,9 @@ TEST(SizeRule, StepsWhereItsConstantsSay) {
     while (CHUNK_DIGITS * chunks < 2 * CONVERSION_DECIMALS_PER_THREAD) ++chunks;
     uint32_t second_conversion_thread = FEWEST_DIGITS;
     while (chunk_count(second_conversion_thread) < chunks) ++second_conversion_thread;
-    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
-    ASSERT_EQ(chunk_count(first_halves), BY_HALVES_CHUNKS);
-    ASSERT_EQ(chunk_count(first_halves - 1), BY_HALVES_CHUNKS - 1);
+    const uint32_t first_halves = (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    ASSERT_EQ(chunk_count(first_halves), fast::BY_HALVES_CHUNKS);
+    ASSERT_EQ(chunk_count(first_halves - 1), fast::BY_HALVES_CHUNKS - 1);
     // A second thread for the series and for the conversion, the vector kernel, the larger
     // tasks, the halves; two of them may fall on one size.
     const std::set<uint32_t> want = {2 * SERIES_DECIMALS_PER_THREAD, second_conversion_thread,
@@ -124,7 +124,7 @@ TEST_P(ThreadCounts, GiveTheDigitTextOfOneThreadByteForByte) {
 std::vector<uint32_t> thread_table_sizes() {
     std::set<uint32_t> sizes = {8,    9,    13,   48,   49,    50,     51,     100,
                                 1000, 4999, 5999, 6000, 82267, 115076, 155876, 157822};
-    const uint32_t first_halves = (BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
+    const uint32_t first_halves = (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
     // The scalar sweeps' larger tasks (LARGE_TASKS_FROM) are in the kernels' table, which checks
     // each kernel's sum at 1 to 64 threads either side of it, and in the binary's test below.
     for (const uint32_t step :

@@ -70,10 +70,8 @@ constexpr size_t THREAD_SCRATCH =
               reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
               ten_power_scratch(9 * MAX_LEAF), multiply_scratch(MAX_DIVISOR_LIMBS)});
 
-// Shared products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands of this
-// many limbs on.
-constexpr size_t SHARE_GRID = 3;
-constexpr size_t SHARED_LIMBS = 512;
+// Shared products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands of
+// SHARED_LIMBS limbs on (the engine's tuning).
 constexpr size_t MAX_OPERAND = MAX_DIVISOR_LIMBS + 2;
 // Boards: the first split's, and one for each of the two splits under it, whose operands are
 // half as long.
@@ -165,8 +163,6 @@ struct Flags {
 };
 
 Flags flags;
-
-constexpr int SPINS = 4096;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -287,7 +283,7 @@ void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
             spin = 0;
             continue;
         }
-        if (++spin < SPINS) {
+        if (++spin < team::SPINS) {
             relax();
             continue;
         }
@@ -332,7 +328,7 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     while (help(board, board.poster_scratch)) {
     }
     for (int spin = 0; board.done.load(std::memory_order_acquire) != count;) {
-        if (++spin < SPINS) {
+        if (++spin < team::SPINS) {
             relax();
             continue;
         }

@@ -17,9 +17,6 @@ uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
 
 namespace fast {
 
-// Pieces of at most twice this many chunks are left to the division sweeps.
-inline constexpr size_t LEAF_CHUNKS = 64;
-
 // The base-10^9 digits of a value, from the least significant: at least every digit up to the
 // top one, zeros above it.
 struct Digits {

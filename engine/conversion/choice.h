@@ -10,12 +10,9 @@
 // as a chunk from index count-1 downward. Gives the index of the last, top chunk. The caller's
 // used length has at most one zero word on top and the chunks hold the whole value. Leaves the
 // same chunks, top index and words as the word-by-word loop of the reference library
-// (plain_chop): by the division sweeps below BY_HALVES_CHUNKS chunks, by halves from there on.
+// (plain_chop): by the division sweeps below BY_HALVES_CHUNKS chunks (the engine's tuning), by
+// halves from there on.
 uint16_t CHOPGOOGOL(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks);
-
-// From this many chunks (about 40000 decimals) on, the conversion by halves is the faster, on
-// one thread and on four alike (measured in the benchmark's convert rows).
-inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
 
 // The chunks of the conversion of a run of `digits` decimals: its nine-decimal chunks and one
 // for the integer part.

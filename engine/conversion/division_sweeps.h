@@ -10,11 +10,12 @@
 #include "engine/limbs/division_step.h"
 #include "engine/sizes.h"
 #include "engine/threads/team.h"
+#include "engine/tuning.h"
 
 namespace fast {
 
 // How the sweeps are shared out among the threads, as in the series (scalar_kernel.h).
-inline constexpr team::Wavefront CHOP_WAVEFRONT{8, 64};
+inline constexpr team::Wavefront CHOP_WAVEFRONT{CHOP_SWEEPS_PER_TASK, CHOP_BLOCK_LIMBS};
 static_assert(
     team::admits(CHOP_WAVEFRONT, MAX_CHOP_SWEEPS_PER_TASK),
     "CHOP_WAVEFRONT runs 1 to MAX_CHOP_SWEEPS_PER_TASK sweeps a task, in blocks of a limb or more");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/limbs/multiply.h"
+#include "engine/tuning.h"
 
 namespace fast {
 
@@ -27,8 +28,7 @@ constexpr size_t schoolbook_scratch(size_t un, size_t dn) { return un + dn + 1; 
 void divide_schoolbook(uint64_t* q, uint64_t* u, size_t un, const uint64_t* d, size_t dn,
                        uint64_t* scratch);
 
-// Divisors below this many limbs have their reciprocal by long division.
-inline constexpr size_t NEWTON_LIMBS = 16;
+// Divisors below NEWTON_LIMBS limbs (the engine's tuning) have their reciprocal by long division.
 // The most that a reciprocal falls short.
 inline constexpr uint64_t RECIPROCAL_SHORTFALL = 4;
 

@@ -7,13 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/tuning.h"
+
 namespace fast {
 
-// Operands from this many limbs on are split in two (Karatsuba); below it, schoolbook.
-inline constexpr size_t KARATSUBA_LIMBS = 32;
-// From this many limbs on, in three (Toom-Cook 3); a square's own threshold beside it.
-inline constexpr size_t TOOM3_LIMBS = 128;
-inline constexpr size_t TOOM3_SQUARE_LIMBS = 128;
+// KARATSUBA_LIMBS, TOOM3_LIMBS and TOOM3_SQUARE_LIMBS are in the engine's tuning.
 static_assert(KARATSUBA_LIMBS >= 2 && TOOM3_LIMBS >= 48 && TOOM3_SQUARE_LIMBS >= 48,
               "multiply_scratch holds Toom-Cook 3's values from 48 limbs on");
 

@@ -9,21 +9,20 @@
 #include "engine/limbs/division_step.h"
 #include "engine/sizes.h"
 #include "engine/threads/team.h"
+#include "engine/tuning.h"
 
 namespace fast {
 
 // How the sweeps are shared out among the threads: the sweeps of a task (at most
-// MAX_SWEEPS_PER_TASK, sizes.h) and the limbs its first sweep takes between publications. Any
-// values give the same sum.
-inline constexpr team::Wavefront SERIES_WAVEFRONT{8, 64};
+// MAX_SWEEPS_PER_TASK, sizes.h) and the limbs its first sweep takes between publications, from
+// the engine's tuning. Any values give the same sum.
+inline constexpr team::Wavefront SERIES_WAVEFRONT{SERIES_SWEEPS_PER_TASK, SERIES_BLOCK_LIMBS};
 static_assert(
     team::admits(SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
     "SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a limb or more");
-// From LARGE_TASKS_FROM decimals on, tasks of twice the sweeps: half the publications and
-// waits for the same work, while the tasks are still many more than the threads. Measured on
-// 15 threads: x0.87 to x0.92 from 35000 to 157822 decimals, x1.03 to x1.05 at 10000 and 20000.
-inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
-inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{16, 64};
+// From LARGE_TASKS_FROM decimals on.
+inline constexpr team::Wavefront LARGE_SERIES_WAVEFRONT{LARGE_SERIES_SWEEPS_PER_TASK,
+                                                        SERIES_BLOCK_LIMBS};
 static_assert(team::admits(LARGE_SERIES_WAVEFRONT, MAX_SWEEPS_PER_TASK),
               "LARGE_SERIES_WAVEFRONT runs 1 to MAX_SWEEPS_PER_TASK sweeps a task, in blocks of a "
               "limb or more");

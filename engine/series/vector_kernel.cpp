@@ -67,11 +67,12 @@ namespace {
 
 #define RUVA_VECTOR_UNITS [[gnu::target("avx512f,avx512ifma")]]
 
-constexpr int VECTORS = 4;  // vectors of one pass, each a step behind the one before
+// The shape of a pass and of a task, from the engine's tuning.
+constexpr int VECTORS = VECTOR_PASS_VECTORS;  // vectors of one pass
 constexpr int PAIRS = LANES * VECTORS;
-constexpr uint32_t PASSES_PER_TASK = 3;      // each a batch behind the one before, in the cache
-constexpr int BATCH = LANES;                 // steps between two additions into the sum
-constexpr uint32_t BLOCK_STEPS = 8 * BATCH;  // steps between two publications
+constexpr uint32_t PASSES_PER_TASK = VECTOR_PASSES_PER_TASK;
+constexpr int BATCH = LANES;  // steps between two additions into the sum
+constexpr uint32_t BLOCK_STEPS = VECTOR_BLOCK_BATCHES * BATCH;  // steps between two publications
 static_assert(BLOCK_STEPS >= BATCH && BLOCK_STEPS % BATCH == 0,
               "BLOCK_STEPS is a whole number of batches, one or more");
 static_assert(PASSES_PER_TASK >= 1, "a task runs one pass or more, PASSES_PER_TASK");

@@ -4,15 +4,13 @@
 #include <array>
 
 #include "core/run_options.h"
+#include "engine/tuning.h"
 #include "platform/platform.h"
 #include "platform/word_wait.h"
 
 namespace team {
 
 namespace {
-
-// About a fifth of a millisecond of spinning before a waiting thread sleeps.
-constexpr int SPINS = 4096;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
