@@ -150,42 +150,24 @@ Piece piece_of(uint32_t h) {
 // --- waiting, and the boards that the threads share while they wait --------------------------
 
 // Set once a piece is made, a power and a reciprocal; every change to them and to a board is
-// an event, which wakes the threads that wait. A waiter reads the events before it looks a
-// last time, and sleeps only while they are what it read, so that no event is lost. Every
-// access but the loads of the spin comes after a delay point of team.h.
+// an event (team.h), which wakes the threads that wait. Every access but the loads of a spin
+// comes after a delay point of team.h.
 struct Flags {
     std::atomic<uint8_t> piece[MAX_PIECES];
     std::atomic<uint8_t> power[MAX_LEVELS];
     std::atomic<uint8_t> inverse[MAX_LEVELS];
-    std::atomic<uint32_t> events;
+    team::Events events;
     std::atomic<uint32_t> threads;  // the threads that have come to the job
 };
 
 Flags flags;
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void signal() {
-    flags.events.fetch_add(1, std::memory_order_seq_cst);
-    team::delay_at(team::Point::wake);
-    flags.events.notify_all();
-}
+void signal() { team::signal(flags.events); }
 
 void set(std::atomic<uint8_t>& flag) {
     team::delay_at(team::Point::publish);
     flag.store(1, std::memory_order_release);
     signal();
-}
-
-// Asleep until the next event after `seen`.
-void sleep_from(uint32_t seen) {
-    team::delay_at(team::Point::sleep);
-    flags.events.wait(seen, std::memory_order_seq_cst);
-    team::delay_at(team::Point::woken);
 }
 
 // A board of shared products: its blocks are claimed one by one, through state = batch << 32 |
@@ -244,11 +226,6 @@ void run_block(Board& board, size_t i, uint64_t* scratch) {
     }
 }
 
-bool claimable(const Board& board) {
-    const uint64_t s = board.state.load(std::memory_order_acquire);
-    return ((s >> 16) & 0xFFFF) < (s & 0xFFFF);
-}
-
 // Claims and forms one block of the board, if it has one left; gives whether it did.
 bool help(Board& board, uint64_t* scratch) {
     team::delay_at(team::Point::look);
@@ -273,25 +250,11 @@ bool help_any(uint64_t* scratch) {
 }
 
 // Waits until the flag is set, taking blocks of the boards meanwhile with the thread's scratch,
-// which its task does not use yet: a short spin, then asleep until the next event.
+// which its task does not use yet.
 void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
-    team::delay_at(team::Point::wait);
-    for (int spin = 0;;) {
-        if (flag.load(std::memory_order_acquire) != 0) return;
-        if (help_any(scratch)) {
-            spin = 0;
-            continue;
-        }
-        if (++spin < team::SPINS) {
-            relax();
-            continue;
-        }
-        team::delay_at(team::Point::mark);
-        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
-        if (flag.load(std::memory_order_acquire) != 0) return;
-        if (std::any_of(std::begin(boards), std::end(boards), claimable)) continue;
-        sleep_from(seen);
-    }
+    team::wait_for(
+        flags.events, [&] { return flag.load(std::memory_order_acquire) != 0; },
+        [&] { return help_any(scratch); });
 }
 
 bool worth_sharing(size_t bn) {
@@ -326,16 +289,10 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     signal();
     while (help(board, board.poster_scratch)) {
     }
-    for (int spin = 0; board.done.load(std::memory_order_acquire) != count;) {
-        if (++spin < team::SPINS) {
-            relax();
-            continue;
-        }
-        team::delay_at(team::Point::mark);
-        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
-        if (board.done.load(std::memory_order_acquire) == count) break;
-        sleep_from(seen);
-    }
+    // The blocks that other threads took.
+    team::wait_for(
+        flags.events, [&] { return board.done.load(std::memory_order_acquire) == count; },
+        [] { return false; });
     std::fill(r, r + an + bn, 0);
     for (size_t i = 0; i < count; ++i) {
         const Block k = block_of(board, i);
