@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place: the program, its manual pages (English, and French as
-# the program speaks French), uncompressed, and the upstream docs. The Debian package that CPack
+# the program speaks French), uncompressed, and the user's docs: NEWS and a README of what to type
+# and what it prints (the developers' README.md stays in the source). The Debian package that CPack
 # makes adds, in a component of its own that a plain install leaves out, what Debian's packaging
 # carries: the pages and texts compressed, the copyright file, the Debian change log and the
 # lintian override.
@@ -47,7 +48,8 @@ add_custom_target(
 install(TARGETS ruva RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_BINARY_DIR}/man/ruva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
 install(FILES ${PROJECT_BINARY_DIR}/man/fr/ruva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/fr/man1 COMPONENT docs)
-install(FILES NEWS README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+install(FILES NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+install(FILES doc/README.user DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README COMPONENT docs)
 
 set(debian_docs ${CMAKE_INSTALL_DATAROOTDIR}/doc/ruva)
 install(FILES ${PROJECT_BINARY_DIR}/package/ruva.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -57,6 +59,8 @@ install(FILES ${PROJECT_BINARY_DIR}/package/fr/ruva.1.gz DESTINATION ${CMAKE_INS
 install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
               ${PROJECT_BINARY_DIR}/package/NEWS.gz
         DESTINATION ${debian_docs} COMPONENT debian EXCLUDE_FROM_ALL)
+# Under 4 KiB, the README stays uncompressed, as dh_compress leaves it.
+install(FILES doc/README.user DESTINATION ${debian_docs} RENAME README COMPONENT debian EXCLUDE_FROM_ALL)
 # For lintian: why the package is as it is where lintian would have it otherwise.
 install(FILES packaging/debian/ruva.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME ruva COMPONENT debian EXCLUDE_FROM_ALL)
@@ -71,6 +75,11 @@ endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "(^|\n) " "\\1" description "${CMAKE_MATCH_2}")
 string(STRIP "${description}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+# CPack's DEB generator takes the description apart as a list, where a double quote comes out
+# as a semicolon.
+if(CPACK_DEBIAN_PACKAGE_DESCRIPTION MATCHES "\"")
+  message(FATAL_ERROR "packaging/debian/control: a double quote in the Description, which CPack mangles")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/control)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The program and what Debian's packaging adds; the uncompressed pages stay out.

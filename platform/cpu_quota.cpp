@@ -51,6 +51,26 @@ std::string_view field(std::string_view line, char separator, int index) {
     return line.substr(0, line.find(separator));
 }
 
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// A path as mountinfo shows it, in which the kernel writes a blank, a TAB, a line end and a
+// backslash as \040, \011, \012 and \134, so that blanks can part its fields.
+std::string unescaped(std::string_view field) {
+    std::string path;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const std::string_view code = field.substr(i + 1, 3);
+        if (field[i] == '\\' && code.size() == 3 && code[0] >= '0' && code[0] <= '3' &&
+            is_octal(code[1]) && is_octal(code[2])) {
+            path +=
+                static_cast<char>((code[0] - '0') << 6 | (code[1] - '0') << 3 | (code[2] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
 bool has_word(std::string_view list, std::string_view word) {
     while (!list.empty()) {
         const size_t comma = list.find(',');
@@ -117,6 +137,10 @@ unsigned quota_processors_of_this_process() {
     if (!read_file("/proc/self/cgroup", cgroups) || !read_file("/proc/self/mountinfo", mounts)) {
         return 0;
     }
+    return quota_processors_of(cgroups, mounts);
+}
+
+unsigned quota_processors_of(std::string_view cgroups, std::string_view mounts) {
     // "0::/path" for v2; "4:cpu,cpuacct:/path" for v1.
     std::string v1_path, v2_path;
     bool in_v1 = false, in_v2 = false;
@@ -149,7 +173,7 @@ unsigned quota_processors_of_this_process() {
         const bool v2 = type == "cgroup2" && in_v2;
         const bool v1 = type == "cgroup" && in_v1 && has_word(field(tail, ' ', 2), "cpu");
         if (!v1 && !v2) continue;
-        const Hierarchy h{std::string(field(line, ' ', 4)), std::string(field(line, ' ', 3)),
+        const Hierarchy h{unescaped(field(line, ' ', 4)), unescaped(field(line, ' ', 3)),
                           v2 ? v2_path : v1_path};
         const unsigned q = quota_in(h, v2);
         if (q != 0) least = least == 0 ? q : std::min(least, q);

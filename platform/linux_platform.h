@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
+#include <span>
 
 #include "platform/platform.h"
 #include "platform/pool.h"
@@ -13,15 +13,17 @@
 
 namespace platform {
 
-// From here on, memory that the C++ library asks for and the system refuses ends the run with
-// exit code 255, as a fatal error ends it, and not with an exception that nothing catches.
-// Called first thing in main, before the command line's words are gathered.
-void end_run_when_memory_refused();
+// From here on, memory that the C++ library asks for and the system refuses ends the run by
+// fatal(), which must not return: the program's own fatal error of refused memory, and not an
+// exception that nothing catches. Showing a message needs no memory of the system's.
+void end_run_when_memory_refused(void (*fatal)());
 
 class LinuxPlatform final : public Platform {
 public:
-    // words: the command line after the program name.
-    explicit LinuxPlatform(const std::vector<std::string_view>& words);
+    // words: the command line after the program name. Nothing here, nor in showing a
+    // message, asks the system for memory: the program's first words reach the screen however
+    // little it has.
+    explicit LinuxPlatform(std::span<char* const> words);
 
     void print_string(const uint8_t* message) override;
     void print_char(uint8_t c) override;
@@ -51,7 +53,7 @@ private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
     static bool write_all(int fd, const uint8_t* bytes, size_t count);
     bool flush_pending();
-    void write_console(const std::string& text);
+    void write_console(const char* text, size_t size);
     uint8_t* command_tail_area();
 
     ParagraphPool pool_;

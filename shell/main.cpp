@@ -1,20 +1,27 @@
-// The entry point: the run's options from the environment, the Linux platform installed for the
-// words after the program name, then START.
+// The entry point: the Linux platform installed for the words after the program name, the run's
+// options from the environment, then START.
 #include <unistd.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "core/errorexit.h"
 #include "core/run_options.h"
+#include "engine/calcpi.h"
 #include "platform/linux_platform.h"
 #include "platform/stage_times.h"
 #include "shell/start.h"
 
 int main(int argc, char** argv) {
     platform::stage_done("start");
-    platform::end_run_when_memory_refused();
+    // A program may be started with no argument at all, not even its own name.
+    char** const words = argc > 0 ? argv + 1 : argv + argc;
+    static platform::LinuxPlatform linux_platform(std::span<char* const>(words, argv + argc));
+    platform::install(linux_platform);
+    // Memory refused to the C++ library from here on (the text of a complaint, the cgroup files
+    // read for the threads) ends the run as refused work memory does, with its message.
+    platform::end_run_when_memory_refused([] { ERROREXIT(NOMEMORY); });
     std::string complaints;
     run_options =
         read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
@@ -30,10 +37,6 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const ssize_t written =
             ::write(STDERR_FILENO, complaints.data(), complaints.size());
     }
-    // A program may be started with no argument at all, not even its own name.
-    char** const words = argc > 0 ? argv + 1 : argv + argc;
-    static platform::LinuxPlatform linux_platform({words, argv + argc});
-    platform::install(linux_platform);
     platform::stage_done("platform");
     START();
 }
