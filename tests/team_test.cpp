@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/word_wait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,7 +88,7 @@ TEST(TeamWait, AReaderAsleepIsWokenByThePublication) {
         team::publish(progress, 0);
     });
     EXPECT_TRUE(ends([] { EXPECT_EQ(team::wait_until(progress, 0), 0u); },
-                     [] { progress.word.notify_all(); }));
+                     [] { platform::wake_all(progress.word); }));
     publisher.join();
 }
 
@@ -116,7 +118,7 @@ TEST(TeamWait, APublicationAtAnyPointOfTheWaitEndsIt) {
             [] { EXPECT_EQ(team::wait_until(progress, 5), 3u); },
             [] {
                 team::publish(progress, 3);
-                progress.word.notify_all();
+                platform::wake_all(progress.word);
             }));
     }
 }

@@ -6,6 +6,7 @@
 #include "core/run_options.h"
 #include "engine/tuning.h"
 #include "platform/platform.h"
+#include "platform/word_wait.h"
 
 namespace team {
 
@@ -52,7 +53,7 @@ void publish(Progress& p, uint32_t ready) {
     const uint32_t was = p.word.exchange(ready, std::memory_order_release);
     if ((was & ASLEEP) != 0) {
         delay(Point::wake);
-        p.word.notify_all();
+        platform::wake_all(p.word);
     }
 }
 
@@ -82,21 +83,21 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
             }
             word |= ASLEEP;
         }
-        sleep_on(p.word, word, std::memory_order_acquire);
+        sleep_on(p.word, word);
         word = p.word.load(std::memory_order_acquire);
     }
 }
 
-void sleep_on(std::atomic<uint32_t>& word, uint32_t expected, std::memory_order order) {
+void sleep_on(std::atomic<uint32_t>& word, uint32_t expected) {
     delay(Point::sleep);
-    word.wait(expected, order);
+    platform::wait_while(word, expected);
     delay(Point::woken);
 }
 
 void signal(Events& events) {
     events.count.fetch_add(1, std::memory_order_seq_cst);
     delay(Point::wake);
-    events.count.notify_all();
+    platform::wake_all(events.count);
 }
 
 void set_delay_hook(DelayHook hook) { delay_hook = hook; }

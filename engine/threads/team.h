@@ -41,10 +41,11 @@ bool spin_until(Look&& look) {
     return false;
 }
 
-// Then asleep on a word while it holds `expected`, between the delay points sleep and woken.
-// The waiter sees to it that a change after its last look changes the word: it marks a
-// progress word, it read an event count before that look.
-void sleep_on(std::atomic<uint32_t>& word, uint32_t expected, std::memory_order order);
+// Then asleep on a word while it holds `expected`, between the delay points sleep and woken;
+// it may come back without a change, and the waiter looks again. The waiter sees to it that a
+// change after its last look changes the word: it marks a progress word, it read an event count
+// before that look.
+void sleep_on(std::atomic<uint32_t>& word, uint32_t expected);
 
 // How far the output of a task is final: the lowest limb from which it is final, coming down
 // as the task goes; 0 once all of it is. One task reads it, at most.
@@ -101,7 +102,7 @@ void wait_for(Events& events, Done&& done, Help&& help) {
         const uint32_t seen = events.count.load(std::memory_order_seq_cst);
         if (done()) return;
         if (help()) continue;
-        sleep_on(events.count, seen, std::memory_order_seq_cst);
+        sleep_on(events.count, seen);
     }
 }
 
