@@ -66,7 +66,7 @@ constexpr size_t INVERSE_LIMBS = MAX_TREE_CHUNKS / 2 + 2 * MAX_LEVELS;
 // leaf with the limbs that its sweeps write above it.
 constexpr size_t THREAD_SCRATCH =
     std::max({2 * MAX_DIVISOR_LIMBS + 1 + barrett_scratch(MAX_DIVISOR_LIMBS),
-              reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
+              block_reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
               ten_power_scratch(9 * MAX_LEAF), multiply_scratch(MAX_DIVISOR_LIMBS)});
 
 // Shared products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands of
@@ -105,6 +105,7 @@ struct Plan {
     uint64_t* power[MAX_LEVELS];
     size_t power_limbs[MAX_LEVELS];
     uint64_t* inverse[MAX_LEVELS];
+    size_t block[MAX_LEVELS];  // quotient limbs of a block of the divisions by P_i
 };
 
 Plan plan;
@@ -334,8 +335,19 @@ void make_powers(uint64_t* scratch) {
     }
 }
 
+// The divisions of a level with few pieces go in two blocks of quotient limbs, which need a
+// reciprocal of half the size; with many, in one, whose reciprocal costs more but is shared by
+// more divisions.
+size_t block_of_level(int level, size_t k) {
+    const size_t pieces = size_t{1} << (plan.levels - 1 - level);
+    return pieces <= TWO_BLOCK_PIECES ? (k + 2) / 2 : k;
+}
+
 void make_inverse(int level, uint64_t* scratch, Multiply product) {
-    reciprocal(plan.inverse[level], plan.power[level], plan.power_limbs[level], scratch, product);
+    const size_t k = plan.power_limbs[level];
+    plan.block[level] = block_of_level(level, k);
+    block_reciprocal(plan.inverse[level], plan.power[level], k, plan.block[level], scratch,
+                     product);
     set(flags.inverse[level]);
 }
 
@@ -347,7 +359,7 @@ void split(const Piece& piece, uint32_t h, uint64_t* scratch, Multiply product) 
     const size_t vn = trimmed(v, 2 * half);
     uint64_t* q = scratch;
     uint64_t* r = q + k + 1;
-    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], r + k, product);
+    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], plan.block[i], r + k, product);
     assert(k <= half && trimmed(q, k + 1) <= half);
     std::copy(r, r + k, v);
     std::fill(v + k, v + half, 0);
