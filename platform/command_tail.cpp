@@ -1,6 +1,6 @@
 #include "platform/command_tail.h"
 
-#include <string>
+#include <algorithm>
 
 namespace platform {
 
@@ -14,25 +14,23 @@ std::string_view trimmed(std::string_view word) {
 
 }  // namespace
 
-bool build_command_tail(const std::vector<std::string_view>& words,
-                        std::array<uint8_t, COMMAND_TAIL_SIZE>& area) {
-    constexpr size_t max_text = COMMAND_TAIL_SIZE - 2;
-    std::string text;
-    for (std::string_view word : words) {
-        const std::string_view w = trimmed(word);
-        if (w.empty()) continue;
-        for (char c : w) {
-            if (is_separator(static_cast<uint8_t>(c))) return false;
-        }
-        text.push_back(' ');
-        text.append(w);
-        if (text.size() > max_text) return false;
+bool TailText::add(std::string_view word) {
+    const std::string_view w = trimmed(word);
+    if (w.empty()) return true;
+    for (char c : w) {
+        if (is_separator(static_cast<uint8_t>(c))) return false;
     }
-    area.fill(0);
-    area[0] = static_cast<uint8_t>(text.size());
-    for (size_t i = 0; i < text.size(); ++i) area[1 + i] = static_cast<uint8_t>(text[i]);
-    area[1 + text.size()] = '\r';
+    if (size_ + 1 + w.size() > MAX_TEXT) return false;
+    text_[size_++] = ' ';
+    for (char c : w) text_[size_++] = static_cast<uint8_t>(c);
     return true;
+}
+
+void TailText::store(std::array<uint8_t, COMMAND_TAIL_SIZE>& area) const {
+    area.fill(0);
+    area[0] = static_cast<uint8_t>(size_);
+    std::copy_n(text_.begin(), size_, area.begin() + 1);
+    area[1 + size_] = '\r';
 }
 
 }  // namespace platform

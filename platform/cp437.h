@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -21,8 +21,14 @@ inline constexpr std::array<char32_t, 128> CP437_HIGH = {
 };
 // clang-format on
 
-// Appends the UTF-8 form of one code page 437 byte. Bytes below 80h, CR, LF, TAB and BEL among
-// them, pass unchanged.
-void append_utf8(std::string& out, uint8_t cp437_byte);
+// The UTF-8 form of one code page 437 byte, in 1 to 3 bytes held in place, so that showing a
+// message needs no memory of the system's. Bytes below 80h, CR, LF, TAB and BEL among them, pass
+// unchanged.
+struct Utf8 {
+    std::array<char, 3> bytes;
+    uint8_t size;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+Utf8 utf8_of(uint8_t cp437_byte);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // than ceil(Q) threads waiting for their turn, so that more of them only makes a run slower.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 // The files of one cgroup as read, nullptr where a file is not there.
@@ -18,5 +20,9 @@ unsigned quota_processors(const CpuQuotaTexts& texts);
 // The smallest quota of the process's cgroup and of every cgroup above it, in processors; 0
 // when none has one. Reads /proc/self/cgroup, /proc/self/mountinfo and the controllers' files.
 unsigned quota_processors_of_this_process();
+
+// The same for the texts of those two files as given: the controllers' files are read below
+// the mount points they name, escapes and all (a blank is "\040" there).
+unsigned quota_processors_of(std::string_view cgroups, std::string_view mounts);
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -23,10 +21,9 @@ namespace platform {
 namespace {
 
 // 640 KiB of conventional memory, from the first segment a DOS program could have. A system
-// that cannot give that much is a DOS with no memory free beyond the program's PSP: the program
-// starts, and its first request for memory is refused.
+// that cannot give that much is a DOS with no memory free beyond the program's PSP, which the
+// pool always holds: the program starts, and its first request for memory is refused.
 constexpr uint32_t POOL_PARAGRAPHS = 640 * 1024 / PARAGRAPH;
-constexpr uint32_t PSP_PARAGRAPHS = 256 / PARAGRAPH;
 constexpr Segment FIRST_SEGMENT = 0x0100;
 
 // A created file must never take the place of standard input, output or error.
@@ -39,15 +36,6 @@ void open_missing_standard_descriptors() {
     }
 }
 
-LinuxPlatform* running = nullptr;  // once constructed
-
-// No message: showing one may need the very memory that is missing. The digits gathered so far
-// still go out, as at any other end.
-[[noreturn]] void memory_refused() {
-    if (running != nullptr) running->terminate(255);
-    ::_exit(255);
-}
-
 unsigned processors_of_this_process() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -56,8 +44,6 @@ unsigned processors_of_this_process() {
 }
 
 }  // namespace
-
-void end_run_when_memory_refused() { std::set_new_handler(memory_refused); }
 
 unsigned processor_threads(unsigned processors, unsigned quota) {
     if (quota != 0) processors = std::min(processors, quota);
@@ -74,10 +60,8 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
     return std::min(threads_, useful);
 }
 
-LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
-    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT, PSP_PARAGRAPHS), threads_(0) {
-    // Without even a PSP nothing can run: the end of a fatal error, with nothing shown.
-    if (pool_.size() == 0) ::_exit(255);
+LinuxPlatform::LinuxPlatform(std::span<char* const> words)
+    : pool_(POOL_PARAGRAPHS, FIRST_SEGMENT), threads_(0) {
     open_missing_standard_descriptors();
     // A file that outgrows the file-size limit is a write that fails (EFBIG), as a full disk
     // is, rather than a signal that ends the program before it can say so; and so is a console
@@ -88,7 +72,6 @@ LinuxPlatform::LinuxPlatform(const std::vector<std::string_view>& words)
     std::array<uint8_t, COMMAND_TAIL_SIZE> area{};
     tail_carried_ = build_command_tail(words, area);
     std::memcpy(command_tail_area(), area.data(), area.size());
-    running = this;
 }
 
 uint8_t* LinuxPlatform::command_tail_area() {
@@ -125,23 +108,32 @@ bool LinuxPlatform::flush_pending() {
     return ok;
 }
 
-void LinuxPlatform::write_console(const std::string& text) {
+void LinuxPlatform::write_console(const char* text, size_t size) {
     flush_pending();
-    if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+    if (!write_all(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text), size)) {
         console_failed_ = true;
     }
 }
 
+// Shown from a buffer in place, a longer message in parts of it: the message of refused memory
+// must need none.
 void LinuxPlatform::print_string(const uint8_t* message) {
-    std::string text;
-    for (const uint8_t* p = message; *p != '$'; ++p) append_utf8(text, *p);
-    write_console(text);
+    std::array<char, 240> text;
+    size_t size = 0;
+    for (const uint8_t* p = message; *p != '$'; ++p) {
+        const Utf8 shown = utf8_of(*p);
+        if (size + shown.size > text.size()) {
+            write_console(text.data(), size);
+            size = 0;
+        }
+        for (const char c : shown.view()) text[size++] = c;
+    }
+    write_console(text.data(), size);
 }
 
 void LinuxPlatform::print_char(uint8_t c) {
-    std::string text;
-    append_utf8(text, c);
-    write_console(text);
+    const Utf8 shown = utf8_of(c);
+    write_console(shown.bytes.data(), shown.size);
 }
 
 bool LinuxPlatform::create_file(const char* path, Handle& handle) {
@@ -192,11 +184,8 @@ bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.st
 
 void LinuxPlatform::join_workers() { crew_.join(); }
 
-void* LinuxPlatform::worker_memory(size_t bytes) {
-    void* memory = nullptr;
-    return posix_memalign(&memory, 64, bytes) == 0 ? memory : nullptr;
-}
+void* LinuxPlatform::worker_memory(size_t bytes) { return worker_memory_.take(bytes); }
 
-void LinuxPlatform::free_worker_memory(void* memory) { std::free(memory); }
+void LinuxPlatform::free_worker_memory(void* memory) { worker_memory_.give_back(memory); }
 
 }  // namespace platform

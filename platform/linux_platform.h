@@ -2,10 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
+#include <span>
 
+#include "platform/kept_memory.h"
 #include "platform/platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
@@ -13,15 +14,12 @@
 
 namespace platform {
 
-// From here on, memory that the C++ library asks for and the system refuses ends the run with
-// exit code 255, as a fatal error ends it, and not with an exception that nothing catches.
-// Called first thing in main, before the command line's words are gathered.
-void end_run_when_memory_refused();
-
 class LinuxPlatform final : public Platform {
 public:
-    // words: the command line after the program name.
-    explicit LinuxPlatform(const std::vector<std::string_view>& words);
+    // words: the command line after the program name. Nothing here, nor in showing a
+    // message, asks the system for memory: the program's first words reach the screen however
+    // little it has.
+    explicit LinuxPlatform(std::span<char* const> words);
 
     void print_string(const uint8_t* message) override;
     void print_char(uint8_t c) override;
@@ -51,7 +49,7 @@ private:
     // Writes the whole of a byte run to a descriptor, through short writes and EINTR.
     static bool write_all(int fd, const uint8_t* bytes, size_t count);
     bool flush_pending();
-    void write_console(const std::string& text);
+    void write_console(const char* text, size_t size);
     uint8_t* command_tail_area();
 
     ParagraphPool pool_;
@@ -65,6 +63,7 @@ private:
     std::array<uint8_t, 1 << 16> pending_;
     unsigned threads_;  // 0 until asked for
     WorkerCrew crew_;
+    KeptMemory worker_memory_;
 };
 
 // The threads of the processors: those the process may run on, no more than a CPU quota allows

@@ -4,10 +4,9 @@
 // first fit, as DOS finds them by default.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,11 +15,22 @@ namespace platform {
 class ParagraphPool {
 public:
     // paragraphs: the pool's size; first: the segment of its first paragraph (the PSP). When the
-    // system cannot give that much memory the pool holds `least` paragraphs instead, and none
-    // (size() is 0) when even that cannot be had.
-    ParagraphPool(uint32_t paragraphs, Segment first, uint32_t least);
-    ParagraphPool(uint32_t paragraphs, Segment first)
-        : ParagraphPool(paragraphs, first, paragraphs) {}
+    // system cannot give that much memory the pool holds only a PSP's RESERVE paragraphs (or
+    // `paragraphs`, if fewer), from memory of its own, so that the program still starts and can
+    // say that its first request is refused. Nothing here asks the system for more memory
+    // later: the list of blocks is held in place too.
+    ParagraphPool(uint32_t paragraphs, Segment first);
+    ~ParagraphPool();
+    // The reserve lies inside the object.
+    ParagraphPool(const ParagraphPool&) = delete;
+    ParagraphPool& operator=(const ParagraphPool&) = delete;
+
+    static constexpr uint32_t RESERVE = 256 / PARAGRAPH;
+    // The blocks, free or allocated, that the pool can tell apart. DOS's chain of blocks is
+    // bounded only by memory; a program holds its PSP, four work buffers and the conversion's
+    // chunks, with a free run between any two, and a request that would need one more entry is
+    // refused as a request for too much memory is.
+    static constexpr size_t MAX_BLOCKS = 64;
 
     Segment first_segment() const { return first_; }
     bool allocate(uint16_t paragraphs, Segment& segment);
@@ -43,17 +53,18 @@ private:
     };
     int find(Segment segment) const;
     void merge_around(size_t index);
-
-    // The pool's memory comes from malloc, whose refusal is an answer and never a handler's end
-    // of the run.
-    struct Free {
-        void operator()(uint8_t* memory) const { std::free(memory); }
-    };
+    // Block i becomes blocks i and i + 1, the first of `paragraphs`; false when the list is full.
+    bool split(size_t i, uint32_t paragraphs);
+    void erase(size_t i);
 
     uint32_t paragraphs_;
     Segment first_;
-    std::unique_ptr<uint8_t[], Free> memory_;
-    std::vector<Block> blocks_;  // in address order, covering the whole pool
+    // From malloc, whose refusal is an answer and never a handler's end of the run, or else
+    // the reserve.
+    uint8_t* memory_;
+    alignas(PARAGRAPH) std::array<uint8_t, size_t{RESERVE} * PARAGRAPH> reserve_;
+    std::array<Block, MAX_BLOCKS> blocks_;  // in address order, covering the whole pool
+    size_t count_ = 1;                      // blocks in blocks_[0, count_)
 };
 
 }  // namespace platform

@@ -1,21 +1,32 @@
-// The entry point: the run's options from the environment, the Linux platform installed for the
-// words after the program name, then START.
+// The entry point: the Linux platform installed for the words after the program name, the run's
+// options from the environment, then START.
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
+#include <new>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "core/run_options.h"
 #include "platform/linux_platform.h"
 #include "platform/stage_times.h"
 #include "shell/start.h"
 
+namespace {
+
+// The platform lasts until the process ends, and START ends it: made in static storage (as a
+// function's static would be, without the guard that one needs), and never destroyed.
+alignas(platform::LinuxPlatform) unsigned char platform_storage[sizeof(platform::LinuxPlatform)];
+
+}  // namespace
+
 int main(int argc, char** argv) {
     platform::stage_done("start");
-    platform::end_run_when_memory_refused();
-    std::string complaints;
+    // A program may be started with no argument at all, not even its own name.
+    char** const words = argc > 0 ? argv + 1 : argv + argc;
+    platform::install(*new (platform_storage)
+                          platform::LinuxPlatform(std::span<char* const>(words, argv + argc)));
+    Complaints complaints;
     run_options =
         read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
 #if defined(RUVA_STAGE_TIMES)
@@ -26,14 +37,9 @@ int main(int argc, char** argv) {
         run_options.threads_outright = true;
     }
 #endif
-    if (!complaints.empty()) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, complaints.data(), complaints.size());
+    if (const std::string_view said = complaints.text(); !said.empty()) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
     }
-    // A program may be started with no argument at all, not even its own name.
-    char** const words = argc > 0 ? argv + 1 : argv + argc;
-    static platform::LinuxPlatform linux_platform({words, argv + argc});
-    platform::install(linux_platform);
     platform::stage_done("platform");
     START();
 }

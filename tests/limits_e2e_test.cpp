@@ -89,42 +89,65 @@ TEST(FileSizeLimit, StandardOutputOnAFileThatOutgrowsItEndsWith255) {
 }
 
 // The address space that the program needs cannot be known here (it depends on the build and
-// the libraries), so the test finds the smallest limit at which `ruva 100` completes, and then
-// takes the limit down from there step by step until the program can no longer be loaded. At
-// every step the run must end by exit code 255: with the message of refused memory once the
-// program has its PSP, with nothing more to say when it has not even that. Nothing ends it by a
-// signal, as an exception that nothing catches would.
-TEST(AddressSpaceLimit, TooSmallAnAddressSpaceIsRefusedMemoryAndNeverAnAbort) {
+// the libraries), so the test finds the smallest limit at which a short run completes, and then
+// runs the largest count from a little above it down a page at a time, until the program can no
+// longer be loaded. Every run that starts either completes, its digits whole, or ends by exit
+// code 255 with its title, the lines before the computation and then the message of refused
+// memory as its last line, the file empty: never silently (the program's first words and its
+// messages need no memory of the system's), never by a signal, as an exception that nothing
+// catches would end it.
+TEST(AddressSpaceLimit, EveryRunThatStartsCompletesOrEndsWithTheMessageOfRefusedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit here";
 #endif
     constexpr rlim_t KIB = 1024;
-    constexpr rlim_t STEP = 32 * KIB;
-    const std::vector<std::string> args{"100"};
+    constexpr rlim_t PAGE = 4 * KIB;
     e2e::TempDir dir;
-    const std::string whole = e2e::run(dir.path(), args).stdout_bytes;
-    const std::string prompt =
-        "Calcul de pi avec 100 d\xc3\xa9"
-        "cimales...";
-    const size_t before_memory = whole.find(prompt);
-    ASSERT_NE(before_memory, std::string::npos) << whole;
-    auto completes = [&](rlim_t limit) {
-        const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
-        return o.exit_code == 0 && o.stdout_bytes.starts_with(whole.substr(0, before_memory));
+    struct Run {
+        std::vector<std::string> args;
+        std::string digits;
+        std::string opening;  // the console up to the output channel's line
+        std::string prompt;   // the computation's, which a refusal of its memory follows
     };
-    rlim_t low = 2 * STEP;  // too little for any program, 32-bit ones too
-    rlim_t high = 256 * 1024 * KIB;
-    ASSERT_FALSE(completes(low));
-    ASSERT_TRUE(completes(high));
-    while (high - low > STEP) {
+    const std::string channel = expected::utf8(expected::kFile);
+    // Or the run-time estimate's prompt, when its trials are refused: a loaded machine may
+    // make one.
+    const std::string estimate = expected::utf8(expected::kEstimatePrompt);
+    auto reference = [&](const char* count) {
+        Run r{{count, "pi.txt"}, "", "", expected::utf8(expected::prompt(count))};
+        const e2e::Outcome whole = e2e::run(dir.path(), r.args);
+        EXPECT_EQ(whole.exit_code, 0);
+        r.digits = dir.read("pi.txt");
+        const size_t at_channel = whole.stdout_bytes.find(channel);
+        EXPECT_NE(at_channel, std::string::npos) << whole.stdout_bytes;
+        r.opening = whole.stdout_bytes.substr(0, at_channel + channel.size());
+        return r;
+    };
+    const Run short_run = reference("100");
+    const Run largest = reference("157822");
+    ASSERT_FALSE(HasFailure());
+    auto completes = [&](const Run& r, const e2e::Outcome& o) {
+        return o.exit_code == 0 && o.stdout_bytes.starts_with(r.opening) &&
+               dir.read("pi.txt") == r.digits;
+    };
+    auto run = [&](const Run& r, rlim_t limit) {
+        return run_limited(dir, RLIMIT_AS, limit, r.args);
+    };
+
+    rlim_t low = 2 * PAGE;  // too little for any program, 32-bit ones too
+    rlim_t high = 1024 * 1024 * KIB;
+    ASSERT_FALSE(completes(short_run, run(short_run, low)));
+    ASSERT_TRUE(completes(short_run, run(short_run, high)));
+    while (high - low > PAGE) {
         const rlim_t middle = (low + high) / 2;
-        (completes(middle) ? high : low) = middle;
+        (completes(short_run, run(short_run, middle)) ? high : low) = middle;
     }
 
+    int completed = 0;
     int refused = 0;
-    for (rlim_t limit = high - STEP; limit > STEP; limit -= STEP) {
+    for (rlim_t limit = high + 4 * PAGE; limit > PAGE; limit -= PAGE) {
         SCOPED_TRACE(testing::Message() << "address space limit " << limit / KIB << " KiB");
-        const e2e::Outcome o = run_limited(dir, RLIMIT_AS, limit, args);
+        const e2e::Outcome o = run(largest, limit);
         ASSERT_EQ(o.signal, 0) << o.stdout_bytes;
         // The program never started, which is seen from its words: nothing printed, not even
         // the title, and a status that is none of its own (it ends by 0 or 255). The system
@@ -132,14 +155,19 @@ TEST(AddressSpaceLimit, TooSmallAnAddressSpaceIsRefusedMemoryAndNeverAnAbort) {
         // libraries (127), or a library preloaded into it (LD_PRELOAD, as faketime and
         // eatmydata are) gave up before it with a status of its own.
         if (o.stdout_bytes.empty() && o.exit_code != 0 && o.exit_code != 255) break;
-        ASSERT_EQ(o.exit_code, 255) << o.stdout_bytes;
-        if (o.stdout_bytes.ends_with(kNoMemory)) {
-            EXPECT_EQ(o.stdout_bytes, whole.substr(0, before_memory + prompt.size()) + kNoMemory);
-            ++refused;
-        } else {
-            EXPECT_EQ(o.stdout_bytes, whole.substr(0, o.stdout_bytes.size()));
+        if (completes(largest, o)) {
+            ++completed;
+            continue;
         }
+        ASSERT_EQ(o.exit_code, 255) << o.stdout_bytes;
+        const std::string& shown = o.stdout_bytes;
+        EXPECT_TRUE(shown == largest.opening + largest.prompt + kNoMemory ||
+                    shown == largest.opening + estimate + kNoMemory)
+            << shown;
+        EXPECT_EQ(dir.read("pi.txt"), "");
+        ++refused;
     }
+    EXPECT_GT(completed, 0) << "no limit near the short run's let the largest complete";
     EXPECT_GT(refused, 0) << "no limit gave the message of refused memory";
 }
 

@@ -115,8 +115,7 @@ TEST(Messages, TheEncoderMapsCharactersOfEveryWidthToTheirCodePage437Bytes) {
 
 TEST(Cp437, EveryHighByteShowsAsTheCharacterIconvGives) {
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
-        std::string ours;
-        platform::append_utf8(ours, static_cast<uint8_t>(b));
+        const std::string ours(platform::utf8_of(static_cast<uint8_t>(b)).view());
         EXPECT_EQ(ours, oracle::utf8_from_cp437(std::string(1, static_cast<char>(b))))
             << "byte " << std::hex << b;
     }
@@ -124,13 +123,12 @@ TEST(Cp437, EveryHighByteShowsAsTheCharacterIconvGives) {
 
 TEST(Cp437, BytesBelow80hPassUnchanged) {
     for (unsigned b = 0; b < 0x80; ++b) {
-        std::string ours;
-        platform::append_utf8(ours, static_cast<uint8_t>(b));
+        const std::string ours(platform::utf8_of(static_cast<uint8_t>(b)).view());
         EXPECT_EQ(ours, std::string(1, static_cast<char>(b))) << "byte " << std::hex << b;
     }
     // The control characters inside the messages, in particular.
     std::string controls;
-    for (uint8_t c : {'\r', '\n', '\t', '\a'}) platform::append_utf8(controls, c);
+    for (uint8_t c : {'\r', '\n', '\t', '\a'}) controls += platform::utf8_of(c).view();
     EXPECT_EQ(controls, "\r\n\t\a");
 }
 

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
+#include <filesystem>
 #include <memory>
-#include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,7 +275,7 @@ TEST(SimulatedFlush, GivesFalseAfterAnyEarlierWriteThatFailed) {
 // --- the Linux platform -------------------------------------------------------------------
 
 std::unique_ptr<platform::LinuxPlatform> linux_platform() {
-    return std::make_unique<platform::LinuxPlatform>(std::vector<std::string_view>{});
+    return std::make_unique<platform::LinuxPlatform>(std::span<char* const>{});
 }
 
 TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
@@ -288,25 +288,6 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_FALSE(p->allocate_memory(1, s));
     p->free_memory(s);
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
-}
-
-// Memory that the C++ library asks for and the system refuses ends the run with 255, and the
-// digits gathered for the file until then still reach it, as at any other end.
-TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
-    e2e::TempDir dir;
-    const std::string path = (dir.path() / "pi.txt").string();
-    const uint8_t digits[] = {' ', '3', '.', '\r', '\n', ' ', '1', '4', '1', '5', '9'};
-    EXPECT_EXIT(
-        {
-            auto p = linux_platform();
-            platform::end_run_when_memory_refused();
-            platform::Handle h = 0;
-            if (!p->create_file(path.c_str(), h)) std::_Exit(1);
-            if (p->write_handle(h, digits, sizeof digits) != sizeof digits) std::_Exit(2);
-            std::get_new_handler()();
-        },
-        ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(dir.read("pi.txt"), std::string(std::begin(digits), std::end(digits)));
 }
 
 // The timer's first tick comes at once after the program's first read, which starts it; the
@@ -422,6 +403,77 @@ TEST(LinuxPlatform, ACpuQuotaOfQProcessorsAllowsCeilQThreads) {
     }
 }
 
+// mountinfo shows a blank, a TAB, a line end and a backslash of a path as \040, \011, \012 and
+// \134, so that blanks can part its fields; a cgroup file system mounted at such a path, or with
+// such a root, still gives its quota. The fixture is a cgroup tree in a folder, its files where
+// the mount line says they are; /proc/self/cgroup shows the cgroup's own path as it is.
+TEST(LinuxPlatform, ACpuQuotaIsFoundUnderAMountPointWhosePathMountinfoEscapes) {
+    auto escaped = [](const std::string& path) {
+        std::string shown;
+        for (const char c : path) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned>(c));
+                shown += code;
+            } else {
+                shown += c;
+            }
+        }
+        return shown;
+    };
+    struct Case {
+        const char* mount;   // the mount point below the fixture's folder
+        const char* root;    // the mount's root, as in a container that sees its host's path
+        const char* cgroup;  // the process's cgroup, as /proc/self/cgroup shows it
+        bool v2;
+        unsigned processors;
+    };
+    const Case cases[] = {
+        {"cgroup", "/", "/app", true, 2},  // no escape at all
+        {"cgroup fs", "/", "/app", true, 2},
+        {"tab\there", "/", "/app", true, 2},
+        {"line\nend", "/", "/app", true, 2},
+        {"back\\slash", "/", "/app", true, 2},
+        {"a \\ b\t\n", "/", "/app", true, 2},
+        {"cgroup fs", "/", "/app", false, 3},
+        {"cgroup fs", "/host root", "/host root/app", true, 2},
+        {"cgroup fs", "/", "/my app", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mounted at \"" << c.mount << "\", root \"" << c.root << "\", cgroup \""
+                     << c.cgroup << "\", v" << (c.v2 ? 2 : 1));
+        e2e::TempDir dir;
+        const std::filesystem::path mount = dir.path() / c.mount;
+        const std::string below = std::string(c.cgroup).substr(std::string(c.root).size());
+        const std::filesystem::path leaf =
+            mount.string() + (below.starts_with("/") ? "" : "/") + below;
+        std::filesystem::create_directories(leaf);
+        auto put = [](const std::filesystem::path& file, const char* text) {
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr) << file;
+            std::fputs(text, f);
+            std::fclose(f);
+        };
+        std::string mounts = "25 1 0:23 / / rw,relatime - ext4 /dev/sda1 rw\n";
+        std::string cgroups;
+        if (c.v2) {
+            put(mount / "cpu.max", "max 100000\n");
+            put(leaf / "cpu.max", "150000 100000\n");
+            mounts += "36 25 0:32 " + escaped(c.root) + " " + escaped(mount.string()) +
+                      " rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+            cgroups = std::string("0::") + c.cgroup + "\n";
+        } else {
+            put(leaf / "cpu.cfs_quota_us", "250000\n");
+            put(leaf / "cpu.cfs_period_us", "100000\n");
+            mounts += "36 25 0:32 " + escaped(c.root) + " " + escaped(mount.string()) +
+                      " rw,nosuid - cgroup cgroup rw,cpu,cpuacct\n";
+            cgroups = std::string("5:memory:/other\n4:cpu,cpuacct:") + c.cgroup + "\n";
+        }
+        EXPECT_EQ(platform::quota_processors_of(cgroups, mounts), c.processors) << mounts;
+    }
+}
+
 // What the computation can use bounds what it gets; the environment plays no part (RUVA_THREADS
 // is the run's option, run_options_test.cpp).
 TEST(LinuxPlatform, AComputationGetsNoMoreThreadsThanItCanUse) {
@@ -457,6 +509,29 @@ TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
 
 // The workers of one job wait for the next: a second job runs on the threads of the first, a
 // larger one on those and new ones, and after each join every job's work is there to read.
+// A worker's memory given back serves the next request, grown where the request is larger, with
+// what the last job left in it: its pages stay mapped from one job to the next.
+TEST(LinuxPlatform, WorkerMemoryGivenBackServesTheNextJobAsItWas) {
+    auto p = linux_platform();
+    constexpr size_t kSmall = 3 * 4096 + 100, kLarge = 200 * 4096;
+    uint8_t* first = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    uint8_t* second = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second) << "a block taken is not handed out twice";
+    std::memset(first, 0x5A, kSmall);
+    p->free_worker_memory(first);
+    EXPECT_EQ(p->worker_memory(kSmall), first);
+    p->free_worker_memory(first);
+    uint8_t* grown = static_cast<uint8_t*>(p->worker_memory(kLarge));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_TRUE(std::all_of(grown, grown + kSmall, [](uint8_t b) { return b == 0x5A; }));
+    std::memset(grown, 0, kLarge);
+    p->free_worker_memory(grown);
+    p->free_worker_memory(second);
+}
+
 TEST(Threads, TheLinuxPlatformsWorkersServeOneJobAfterAnother) {
     struct Job {
         pthread_t thread;
