@@ -89,11 +89,13 @@ inline constexpr size_t SHARED_LIMBS = 512;
 // --- the limb arithmetic -----------------------------------------------------------------------
 
 // Products from KARATSUBA_LIMBS limbs on are split in two (Karatsuba), from TOOM3_LIMBS on in
-// three (Toom-Cook 3; a square's own threshold beside it); schoolbook below. bench/tuning.md,
-// "Kept without a table".
+// three (Toom-Cook 3), from TOOM4_LIMBS on in four (Toom-Cook 4), a square's own thresholds
+// beside them; schoolbook below. bench/tuning.md, "Products".
 inline constexpr size_t KARATSUBA_LIMBS = 32;
 inline constexpr size_t TOOM3_LIMBS = 128;
 inline constexpr size_t TOOM3_SQUARE_LIMBS = 128;
+inline constexpr size_t TOOM4_LIMBS = 320;
+inline constexpr size_t TOOM4_SQUARE_LIMBS = 320;
 
 // Divisors below NEWTON_LIMBS limbs have their reciprocal by long division, from there by
 // Newton's iteration. bench/tuning.md, "Kept without a table".

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -45,8 +44,6 @@ unsigned processors_of_this_process() {
 }
 
 }  // namespace
-
-void end_run_when_memory_refused(void (*fatal)()) { std::set_new_handler(fatal); }
 
 unsigned processor_threads(unsigned processors, unsigned quota) {
     if (quota != 0) processors = std::min(processors, quota);
@@ -187,11 +184,8 @@ bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.st
 
 void LinuxPlatform::join_workers() { crew_.join(); }
 
-void* LinuxPlatform::worker_memory(size_t bytes) {
-    void* memory = nullptr;
-    return posix_memalign(&memory, 64, bytes) == 0 ? memory : nullptr;
-}
+void* LinuxPlatform::worker_memory(size_t bytes) { return worker_memory_.take(bytes); }
 
-void LinuxPlatform::free_worker_memory(void* memory) { std::free(memory); }
+void LinuxPlatform::free_worker_memory(void* memory) { worker_memory_.give_back(memory); }
 
 }  // namespace platform

@@ -17,15 +17,18 @@ namespace {
 
 constexpr uint64_t GUARD = 0x5A5A5A5A5A5A5A5Au;
 
-constexpr int KINDS = 6;
+constexpr int KINDS = 8;
 
-// Operands that make the carries and the signs of Karatsuba's differences and of Toom-Cook 3's
-// values at -1 go every way: random limbs, all ones, a single top bit, halves equal but for the
-// last limb, a middle third of all ones over zeros (a0 - a1 + a2 < 0), and equal low and middle
-// thirds under a zero top (a0 - a1 + a2 = 0), the thirds cut where Toom-Cook 3 cuts.
+// Operands that make the carries and the signs of Karatsuba's differences and of the values at
+// -1 and -2 of Toom-Cook 3 and 4 go every way: random limbs, all ones, a single top bit, halves
+// equal but for the last limb, a middle third of all ones over zeros (a0 - a1 + a2 < 0), equal
+// low and middle thirds under a zero top (a0 - a1 + a2 = 0), odd quarters of all ones over
+// zeros (a(-1) and a(-2) of four pieces below zero), and four equal quarters (a(-1) = 0), the
+// thirds and quarters cut where Toom-Cook cuts them.
 std::vector<uint64_t> operand(size_t n, int kind, std::mt19937_64& rng) {
     std::vector<uint64_t> v(n);
     const size_t third = (n + 2) / 3;
+    const size_t quarter = (n + 3) / 4;
     for (size_t i = 0; i < n; ++i) {
         switch (kind) {
             case 0:
@@ -43,8 +46,14 @@ std::vector<uint64_t> operand(size_t n, int kind, std::mt19937_64& rng) {
             case 4:
                 v[i] = i >= third && i < 2 * third ? ~uint64_t{0} : 0;
                 break;
-            default:
+            case 5:
                 v[i] = i < third ? rng() : i < 2 * third ? v[i - third] : 0;
+                break;
+            case 6:
+                v[i] = (i / quarter) % 2 == 1 ? ~uint64_t{0} : 0;
+                break;
+            default:
+                v[i] = i < quarter ? rng() : v[i - quarter];
                 break;
         }
     }
@@ -58,7 +67,8 @@ std::vector<uint64_t> operand(size_t n, int kind, std::mt19937_64& rng) {
 std::vector<size_t> product_lengths() {
     std::vector<size_t> lengths;
     for (size_t n = 1; n <= 3 * fast::KARATSUBA_LIMBS; ++n) lengths.push_back(n);
-    for (const size_t t : {fast::TOOM3_LIMBS, fast::TOOM3_SQUARE_LIMBS, 3 * fast::TOOM3_LIMBS}) {
+    for (const size_t t : {fast::TOOM3_LIMBS, fast::TOOM3_SQUARE_LIMBS, 3 * fast::TOOM3_LIMBS,
+                           fast::TOOM4_LIMBS, fast::TOOM4_SQUARE_LIMBS, 4 * fast::TOOM4_LIMBS}) {
         for (size_t n = t - 3; n <= t + 3; ++n) lengths.push_back(n);
     }
     for (size_t n : {255, 257, 1000, 2048, 2863, 4097}) lengths.push_back(n);
@@ -99,11 +109,14 @@ TEST(Multiply, GivesGmpsProductForBalancedAndUnbalancedOperands) {
 }
 
 // Every kind of operand against every other at the balanced lengths, so that the signs of the
-// values at -1 in Toom-Cook 3 and of the differences in Karatsuba's meet in each combination.
+// values at -1 and -2 in Toom-Cook 3 and 4 and of the differences in Karatsuba's meet in each
+// combination, with every remainder of the length modulo 3 and 4.
 TEST(Multiply, GivesGmpsProductForEveryPairOfKinds) {
     std::mt19937_64 rng(4343);
-    for (const size_t n : {fast::KARATSUBA_LIMBS, fast::TOOM3_LIMBS, fast::TOOM3_LIMBS + 1,
-                           fast::TOOM3_LIMBS + 2, 3 * fast::TOOM3_LIMBS + 1, size_t{1500}}) {
+    for (const size_t n :
+         {fast::KARATSUBA_LIMBS, fast::TOOM3_LIMBS, fast::TOOM3_LIMBS + 1, fast::TOOM3_LIMBS + 2,
+          3 * fast::TOOM3_LIMBS + 1, fast::TOOM4_LIMBS, fast::TOOM4_LIMBS + 1,
+          fast::TOOM4_LIMBS + 2, fast::TOOM4_LIMBS + 3, size_t{1500}}) {
         for (int ka = 0; ka < KINDS; ++ka) {
             for (int kb = 0; kb < KINDS; ++kb) {
                 SCOPED_TRACE(::testing::Message() << n << " limbs, kinds " << ka << " " << kb);
@@ -117,6 +130,43 @@ TEST(Multiply, GivesGmpsProductForEveryPairOfKinds) {
             }
         }
     }
+}
+
+// Each form of the schoolbook product against GMP's at every shape it meets: both lengths up
+// to past Karatsuba's threshold, the longer first.
+TEST(Schoolbook, EveryFormGivesGmpsProduct) {
+    using Form = void (*)(uint64_t*, const uint64_t*, size_t, const uint64_t*, size_t);
+    struct Named {
+        const char* name;
+        Form form;
+    };
+    std::vector<Named> forms = {{"portable", fast::portable_schoolbook}};
+#if defined(__x86_64__)
+    forms.push_back({"x86-64", fast::x86_schoolbook});
+    if (fast::adx_present()) forms.push_back({"adx", fast::adx_schoolbook});
+#endif
+    std::mt19937_64 rng(99);
+    for (const Named& f : forms) {
+        for (size_t an = 1; an <= fast::KARATSUBA_LIMBS + 9; ++an) {
+            for (size_t bn = 1; bn <= an; ++bn) {
+                const int kind = static_cast<int>((an * 7 + bn) % KINDS);
+                SCOPED_TRACE(::testing::Message()
+                             << f.name << ", " << an << " x " << bn << " kind " << kind);
+                const std::vector<uint64_t> a = operand(an, kind, rng);
+                const std::vector<uint64_t> b = operand(bn, (kind + 1) % KINDS, rng);
+                std::vector<uint64_t> r(an + bn + 2, GUARD);
+                f.form(r.data() + 1, a.data(), an, b.data(), bn);
+                ASSERT_EQ(oracle::from_limbs(r.data() + 1, an + bn),
+                          oracle::from_limbs(a.data(), an) * oracle::from_limbs(b.data(), bn));
+                ASSERT_EQ(r.front(), GUARD);
+                ASSERT_EQ(r.back(), GUARD);
+            }
+        }
+    }
+#if defined(__x86_64__)
+    if (!fast::adx_present())
+        GTEST_SKIP() << "this processor has no BMI2 and ADX: the adx form untested";
+#endif
 }
 
 TEST(Square, GivesGmpsSquare) {

@@ -162,7 +162,8 @@ TEST(Threads, ATestsThreadCountIsTakenAtEverySize) {
 
 // A worker that cannot be started, or whose memory is refused, is one worker fewer: at every
 // request of the run, alone or with every later one, the run writes the same bytes and no
-// worker memory is left behind.
+// worker memory is left behind. A refusal alone costs that one worker, the rest of its job's
+// being tried still; refused from then on, the run has the workers started before.
 TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
     constexpr uint32_t kDigits = 20000;
     const std::string expected = oracle::digit_text(oracle::series_sum(kDigits));
@@ -174,6 +175,7 @@ TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
     // The series and the conversion each start three workers; the series' have memory.
     ASSERT_EQ(whole.worker_start_requests, 6u);
     ASSERT_EQ(whole.worker_memory_requests, 3u);
+    ASSERT_EQ(whole.workers_run, 6u);
 
     enum class Refused { start, memory };
     for (const Refused what : {Refused::start, Refused::memory}) {
@@ -195,6 +197,10 @@ TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
                 EXPECT_EQ(p.console, whole.console);
                 EXPECT_EQ(p.worker_memory_held, 0);
                 EXPECT_GE(fault.hits, 1u);  // the refusal was met
+                // Refused from then on, the workers started before are left, and the
+                // conversion's three, which need no memory, when it is memory that is refused.
+                const uint32_t left = what == Refused::start ? at : at + 3;
+                EXPECT_EQ(p.workers_run, from_then ? left : whole.workers_run - 1);
             }
         }
     }

@@ -17,6 +17,7 @@
 #include "engine/threads/team.h"
 #include "engine/tuning.h"
 #include "engine/working_memory.h"
+#include "platform/word_wait.h"
 
 // The plan. A value below 10^(9N) has N chunks. Take I levels and leaves of c chunks, c even,
 // with c 2^I >= N: the value is a piece of c 2^I chunks. A piece of 2c 2^i chunks is split by
@@ -172,7 +173,7 @@ inline void relax() {
 void signal() {
     flags.events.fetch_add(1, std::memory_order_seq_cst);
     team::delay_at(team::Point::wake);
-    flags.events.notify_all();
+    platform::wake_all(flags.events);
 }
 
 void set(std::atomic<uint8_t>& flag) {
@@ -184,7 +185,7 @@ void set(std::atomic<uint8_t>& flag) {
 // Asleep until the next event after `seen`.
 void sleep_from(uint32_t seen) {
     team::delay_at(team::Point::sleep);
-    flags.events.wait(seen, std::memory_order_seq_cst);
+    platform::wait_while(flags.events, seen);
     team::delay_at(team::Point::woken);
 }
 

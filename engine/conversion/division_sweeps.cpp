@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/runvars.h"
 #include "engine/googol_limbs.h"
+#include "engine/sizes.h"
 #include "engine/threads/team.h"
 #include "engine/tuning.h"
 #include "engine/working_memory.h"
@@ -116,7 +116,7 @@ void store_chunks(const ChopSweep& s, uint32_t* chunks) {
 // Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^D, D
 // the decimals of a sweep, is below 2^(bits - D w log2 10).
 FallingBits quotient_bits(size_t bits) {
-    return {bits + 1e-3, CHOP_STAGE_DIGITS * CHOP_STAGES * std::log2(10.0)};
+    return {bits + 1e-3, CHOP_STAGE_DIGITS * CHOP_STAGES * LOG2_10};
 }
 
 static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= MOST_CHOP_SWEEPS &&

@@ -8,6 +8,7 @@
 #include "core/run_options.h"
 #include "engine/tuning.h"
 #include "platform/platform.h"
+#include "platform/word_wait.h"
 
 namespace team {
 
@@ -60,7 +61,7 @@ void publish(Progress& p, uint32_t ready) {
     const uint32_t was = p.word.exchange(ready, std::memory_order_release);
     if ((was & ASLEEP) != 0) {
         delay(Point::wake);
-        p.word.notify_all();
+        platform::wake_all(p.word);
     }
 }
 
@@ -89,7 +90,7 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
             word |= ASLEEP;
         }
         delay(Point::sleep);
-        p.word.wait(word, std::memory_order_acquire);
+        platform::wait_while(p.word, word);
         delay(Point::woken);
         word = p.word.load(std::memory_order_acquire);
     }
@@ -138,17 +139,21 @@ unsigned start(const Job& job) {
                            : options.threads != 0   ? std::min(options.threads, useful)
                                                     : dos.thread_count(useful);
     const unsigned wanted = std::min(given, tasks);
-    for (workers = 0; workers + 1 < wanted; ++workers) {
+    // A worker that the system refuses, or its memory, is one worker fewer, and the rest are
+    // still tried: a refusal now and then (EAGAIN, a thread limit just reached) costs no more.
+    workers = 0;
+    for (unsigned tries = 1; tries < wanted; ++tries) {
         void* memory = nullptr;
         if (job.memory_bytes != 0) {
             memory = dos.worker_memory(job.memory_bytes);
-            if (memory == nullptr) break;
+            if (memory == nullptr) continue;
         }
         members[workers] = {&shared, memory};
         if (!dos.start_worker(worker, &members[workers])) {
             if (memory != nullptr) dos.free_worker_memory(memory);
-            break;
+            continue;
         }
+        ++workers;
     }
     return workers;
 }
