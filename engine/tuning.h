@@ -80,6 +80,11 @@ inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
 // sweeps. bench/tuning.md, "Kept without a table".
 inline constexpr size_t LEAF_CHUNKS = 64;
 
+// Its divisions by a power go in two blocks of quotient limbs, each with a reciprocal of half
+// the size, on the levels of at most TWO_BLOCK_PIECES pieces; in one block below them.
+// bench/tuning.md, "Blocks of the divisions".
+inline constexpr size_t TWO_BLOCK_PIECES = 8;
+
 // Its largest products are shared out among the waiting threads in a grid of up to SHARE_GRID x
 // SHARE_GRID blocks, from operands of SHARED_LIMBS limbs on. bench/tuning.md, "Kept without a
 // table".

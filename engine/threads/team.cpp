@@ -14,12 +14,6 @@ namespace team {
 
 namespace {
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 DelayHook delay_hook = nullptr;
 
 inline void delay(Point point) {
@@ -72,10 +66,12 @@ uint32_t current(const Progress& p) {
 
 uint32_t wait_until(Progress& p, uint32_t needed) {
     delay(Point::wait);
-    for (int spin = 0; spin < SPINS; ++spin) {
-        const uint32_t ready = p.word.load(std::memory_order_acquire) & ~ASLEEP;
-        if (ready <= needed) return ready;
-        relax();
+    uint32_t ready = 0;
+    if (spin_until([&] {
+            ready = p.word.load(std::memory_order_acquire) & ~ASLEEP;
+            return ready <= needed;
+        })) {
+        return ready;
     }
     delay(Point::look);
     uint32_t word = p.word.load(std::memory_order_acquire);
@@ -89,11 +85,21 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
             }
             word |= ASLEEP;
         }
-        delay(Point::sleep);
-        platform::wait_while(p.word, word);
-        delay(Point::woken);
+        sleep_on(p.word, word);
         word = p.word.load(std::memory_order_acquire);
     }
+}
+
+void sleep_on(std::atomic<uint32_t>& word, uint32_t expected) {
+    delay(Point::sleep);
+    platform::wait_while(word, expected);
+    delay(Point::woken);
+}
+
+void signal(Events& events) {
+    events.count.fetch_add(1, std::memory_order_seq_cst);
+    delay(Point::wake);
+    platform::wake_all(events.count);
 }
 
 void set_delay_hook(DelayHook hook) { delay_hook = hook; }

@@ -1,14 +1,51 @@
 // The threads of one computation: the calling thread and the workers that the platform gives,
-// taking the tasks of a list in order, one task at a time; the progress that a task publishes
-// for the task that follows it; and the wavefront, the one way a task of sweeps runs behind the
-// task before it.
+// taking the tasks of a list in order, one task at a time; the one way a thread waits, on the
+// progress that a task publishes for the task that follows it or on a count of events; and the
+// wavefront, the one way a task of sweeps runs behind the task before it.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/tuning.h"
+
 namespace team {
+
+// The points where a test may put a delay: every access to a progress word or an event count
+// but the loads of a spin comes right after one, so that the threads may meet between any two of
+// them (keep it so). Before a publication, before it wakes a sleeper, on entering a wait, before
+// a read, before a reader marks the word (or reads the count it sleeps on), before it sleeps and
+// once it wakes.
+enum class Point { publish, wake, wait, look, mark, sleep, woken };
+using DelayHook = void (*)(Point);
+// Tests shake the timing of the threads with a hook that sleeps a random while; the program
+// sets none, and then each point costs one test of a pointer.
+void set_delay_hook(DelayHook hook);
+void delay_at(Point point);
+
+// The wait, in two steps. First a spin: look() at most SPINS times (engine/tuning.h), with a
+// pause between, until it is true; gives whether it was.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+template <class Look>
+bool spin_until(Look&& look) {
+    for (int spin = 0; spin < SPINS; ++spin) {
+        if (look()) return true;
+        relax();
+    }
+    return false;
+}
+
+// Then asleep on a word while it holds `expected`, between the delay points sleep and woken;
+// it may come back without a change, and the waiter looks again. The waiter sees to it that a
+// change after its last look changes the word: it marks a progress word, it read an event count
+// before that look.
+void sleep_on(std::atomic<uint32_t>& word, uint32_t expected);
 
 // How far the output of a task is final: the lowest limb from which it is final, coming down
 // as the task goes; 0 once all of it is. Tasks of sweeps have one reader each, the task that
@@ -40,18 +77,36 @@ uint32_t current(const Progress& p);
 // thread that the system has set aside holds up the one behind it only as long as it must.
 uint32_t wait_until(Progress& p, uint32_t needed);
 
-// The points where a test may put a delay: every access to a progress word but the loads of
-// the spin comes right after one, so that the threads may meet between any two of them (keep
-// it so). Before a publication, before it wakes a sleeper, on entering a wait, before a read,
-// before a reader marks the word, before it sleeps and once it wakes.
-enum class Point { publish, wake, wait, look, mark, sleep, woken };
-using DelayHook = void (*)(Point);
-// Tests shake the timing of the threads with a hook that sleeps a random while; the program
-// sets none, and then each point costs one test of a pointer.
-void set_delay_hook(DelayHook hook);
-// A delay point of the engine's other waits and publications (the conversion by halves), under
-// the same rule.
-void delay_at(Point point);
+// A count of events, for a wait on anything else: every change that a thread may wait for is
+// followed by signal(), which adds one to the count and wakes the sleepers. A waiter reads the
+// count before its last look at what it waits for and sleeps only while the count is still what
+// it read, so that no event is lost. All its accesses are sequentially consistent, so that a
+// change made before a signal is seen by the look after the read of a count that includes it.
+struct alignas(64) Events {
+    std::atomic<uint32_t> count;
+};
+
+void signal(Events& events);
+
+// Waits until done() is true. While it is not, help() may take other work (true when it took
+// some, which starts the spin again); then asleep until the next event after a last look at
+// both.
+template <class Done, class Help>
+void wait_for(Events& events, Done&& done, Help&& help) {
+    delay_at(Point::wait);
+    for (;;) {
+        bool helped = false;
+        if (spin_until([&] { return done() || (helped = help()); })) {
+            if (!helped) return;
+            continue;
+        }
+        delay_at(Point::mark);
+        const uint32_t seen = events.count.load(std::memory_order_seq_cst);
+        if (done()) return;
+        if (help()) continue;
+        sleep_on(events.count, seen);
+    }
+}
 
 // A list of tasks. Each thread first calls begin with its own working memory, then run for
 // every task it takes; a task waits only on earlier tasks, which are all taken by threads that
