@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/conversion/division_sweeps.h"
+#include "engine/conversion/ends.h"
 #include "engine/googol_limbs.h"
 #include "engine/limbs/arrays.h"
 #include "engine/limbs/divide.h"
@@ -460,19 +461,7 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
 uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
     platform::prefer_huge_pages(&radix_memory, sizeof radix_memory);
-    const uint16_t g = GOOGOLLEN;
-    uint64_t* limbs = working_memory.value;
-    const size_t whole = limbs_for(n);
-    assert(whole <= MAX_LIMBS);
-    words_to_limbs(limbs, value + (g - n), n);
-    std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
-    // The division loop trims at most two zero words from its used length at a time.
-    assert(2 * trimmed(limbs, whole) + 2 >= n);
-    const Digits digits = convert_by_halves(limbs, whole);
-    // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
-    size_t top = digits.count;
-    while (top > 1 && digits.chunks[top - 1] == 0) --top;
-    assert(top <= count);
-    for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
-    return static_cast<uint16_t>(count - top);
+    const size_t whole = take_value(n, value);
+    const Digits digits = convert_by_halves(working_memory.value, whole);
+    return place_chunks(digits.chunks, digits.count, count, chunks);
 }
