@@ -168,8 +168,7 @@ TEST(ShakenThreads, TheConversionByHalvesGivesTheChunksOfThePlainConversion) {
         if (random) {
             for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
         } else {
-            const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
-            mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+            value = oracle::to_words(sum, GOOGOLLEN);
         }
         const auto count = static_cast<uint16_t>(2 * uint32_t{GOOGOLLEN} + 4);
         std::vector<uint32_t> plain_value = value;
