@@ -29,8 +29,14 @@ function(ruva_program target main_source)
   endforeach()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
   target_link_libraries(${target} PRIVATE ${links})
+  ruva_without_cxx_runtime(${target})
+endfunction()
+
+# A target built without exceptions and RTTI and linked as a C program is (the program, and the
+# benchmarks' program that does nothing, which stands beside it in bench/budget).
+function(ruva_without_cxx_runtime target)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
   # The sanitizers' run-time libraries bring their own needs: those builds link as C++ does.
   if(NOT RUVA_SANITIZE AND NOT RUVA_FUZZ)
     target_link_options(${target} PRIVATE -nodefaultlibs)

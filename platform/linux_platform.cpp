@@ -54,8 +54,11 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
     // One thread is asked of nobody: the system is read only when a computation could use more.
     if (useful <= 1) return 1;
     if (threads_ == 0) {
+        // A quota can only take processors away: with one there is none to read (some 80 us
+        // of the cgroup's files).
+        const unsigned processors = processors_of_this_process();
         threads_ =
-            processor_threads(processors_of_this_process(), quota_processors_of_this_process());
+            processor_threads(processors, processors > 1 ? quota_processors_of_this_process() : 0);
     }
     return std::min(threads_, useful);
 }

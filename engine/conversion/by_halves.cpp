@@ -8,6 +8,7 @@
 
 #include "core/runvars.h"
 #include "engine/conversion/division_sweeps.h"
+#include "engine/conversion/ends.h"
 #include "engine/googol_limbs.h"
 #include "engine/limbs/arrays.h"
 #include "engine/limbs/divide.h"
@@ -17,6 +18,7 @@
 #include "engine/threads/team.h"
 #include "engine/tuning.h"
 #include "engine/working_memory.h"
+#include "platform/huge_pages.h"
 
 // The plan. A value below 10^(9N) has N chunks. Take I levels and leaves of c chunks, c even,
 // with c 2^I >= N: the value is a piece of c 2^I chunks. A piece of 2c 2^i chunks is split by
@@ -81,7 +83,8 @@ constexpr size_t board_limbs(int board) { return SHARE_GRID * SHARE_GRID * 2 * b
 // The pieces of the plan with the most levels: the whole value and every piece under it.
 constexpr size_t MAX_PIECES = (size_t{2} << (MAX_LEVELS - 1)) - 1;
 
-struct RadixMemory {
+// Huge pages: at the sizes of the conversion by halves a run touches some hundreds of its pages.
+struct alignas(platform::HUGE_PAGE) RadixMemory {
     alignas(64) uint64_t tree[MAX_TREE_CHUNKS / 2 + LIMB_PAD];
     alignas(64) uint64_t powers[POWER_LIMBS];
     alignas(64) uint64_t inverses[INVERSE_LIMBS];
@@ -457,19 +460,8 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
 }  // namespace fast
 uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
-    const uint16_t g = GOOGOLLEN;
-    uint64_t* limbs = working_memory.value;
-    const size_t whole = limbs_for(n);
-    assert(whole <= MAX_LIMBS);
-    words_to_limbs(limbs, value + (g - n), n);
-    std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
-    // The division loop trims at most two zero words from its used length at a time.
-    assert(2 * trimmed(limbs, whole) + 2 >= n);
-    const Digits digits = convert_by_halves(limbs, whole);
-    // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
-    size_t top = digits.count;
-    while (top > 1 && digits.chunks[top - 1] == 0) --top;
-    assert(top <= count);
-    for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
-    return static_cast<uint16_t>(count - top);
+    platform::prefer_huge_pages(&radix_memory, sizeof radix_memory);
+    const size_t whole = take_value(n, value);
+    const Digits digits = convert_by_halves(working_memory.value, whole);
+    return place_chunks(digits.chunks, digits.count, count, chunks);
 }

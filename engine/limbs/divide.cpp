@@ -30,18 +30,11 @@
 
 namespace fast {
 
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
-    uint64_t r = 0;
-    for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
-    return r;
-}
-
 void divide_schoolbook(uint64_t* q, uint64_t* u, size_t un, const uint64_t* d, size_t dn,
                        uint64_t* scratch) {
     assert(un >= dn && dn >= 1 && d[dn - 1] != 0);
     if (dn == 1) {
-        uint64_t r = 0;
-        for (size_t i = un; i-- > 0;) q[i] = hardware_step(r, u[i], d[0]);
+        const uint64_t r = divide_1(q, u, un, d[0]);
         std::fill(u, u + un, 0);
         u[0] = r;
         return;

@@ -17,9 +17,6 @@ namespace fast {
 using Multiply = void (*)(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
                           uint64_t* scratch);
 
-// {value, n} = {value, n} / d, d != 0; gives the remainder.
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
-
 // Limbs of scratch of divide_schoolbook with a dividend of un limbs and a divisor of dn.
 constexpr size_t schoolbook_scratch(size_t un, size_t dn) { return un + dn + 1; }
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/runvars.h"
-#include "engine/limbs/divide.h"
+#include "engine/limbs/arrays.h"
 #include "engine/series.h"
 #include "engine/series/task_plan.h"
 #include "engine/threads/team.h"
@@ -296,7 +296,7 @@ SeriesJob series_job;
 void set_up(uint64_t* power, const Series& s, size_t limbs) {
     std::memcpy(power, working_memory.scale, (limbs + LIMB_PAD) * sizeof(uint64_t));
     const size_t n = multiply_repeatedly<1>(power, trimmed(power, limbs), uint64_t{s.c} * s.x);
-    divide_limbs(power, n, uint64_t{s.x} * s.x * s.x * s.x);
+    divide_1(power, power, n, uint64_t{s.x} * s.x * s.x * s.x);
 }
 
 template <bool SUBTRACT>
@@ -335,13 +335,7 @@ void run_task(void*, uint32_t index, void* memory) {
 // A worker's sum into the calling thread's, modulo 2^(64 top).
 void add_sum(void*, void* memory) {
     const auto* part = static_cast<const uint64_t*>(memory);
-    uint64_t* sum = working_memory.sum;
-    uint64_t carry = 0;
-    for (size_t i = 0; i < series_job.top; ++i) {
-        const u128 t = u128{sum[i]} + part[i] + carry;
-        sum[i] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-    }
+    add_n(working_memory.sum, working_memory.sum, part, series_job.top);  // the carry out dropped
 }
 
 }  // namespace

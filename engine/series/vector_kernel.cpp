@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/runvars.h"
+#include "engine/limbs/arrays.h"
 #include "engine/limbs/division_step.h"
 #include "engine/series.h"
 #include "engine/series/task_plan.h"
@@ -394,13 +395,7 @@ void add_sum(void*, void* memory) {
     carry_digits(digits, lane_job.sum_digits);
     const size_t top = lane_job.limbs + LIMB_PAD;
     digits_to_limbs(lane_memory.limbs, top, digits, lane_job.sum_digits);
-    uint64_t* sum = working_memory.sum;
-    uint64_t carry = 0;
-    for (size_t i = 0; i < top; ++i) {
-        const u128 t = u128{sum[i]} + lane_memory.limbs[i] + carry;
-        sum[i] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-    }
+    add_n(working_memory.sum, working_memory.sum, lane_memory.limbs, top);  // the carry out dropped
 }
 
 }  // namespace
