@@ -72,9 +72,10 @@ inline constexpr int CHOP_STAGES = 4;
 inline constexpr uint32_t CHOP_SWEEPS_PER_TASK = 8;
 inline constexpr uint32_t CHOP_BLOCK_LIMBS = 64;
 
-// From BY_HALVES_CHUNKS chunks (about 40000 decimals) on, the conversion by halves: there it is
-// the faster, on one thread and on several. bench/tuning.md, "The two conversions".
-inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
+// From BY_HALVES_CHUNKS chunks (10000 decimals) on, the conversion by halves: there it is the
+// faster, on one thread and on the threads the conversion takes. bench/tuning.md, "The two
+// conversions".
+inline constexpr uint16_t BY_HALVES_CHUNKS = 1113;
 
 // The conversion by halves leaves pieces of at most twice LEAF_CHUNKS chunks to the division
 // sweeps. bench/tuning.md, "Kept without a table".

@@ -12,7 +12,7 @@ namespace fast {
 
 namespace {
 
-void scalar_kernel(size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); }
+team::Job scalar_kernel(size_t limbs) { return scalar_series(limbs, series_wavefront(DIGITS)); }
 
 }  // namespace
 

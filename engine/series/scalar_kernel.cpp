@@ -340,7 +340,7 @@ void add_sum(void*, void* memory) {
 
 }  // namespace
 
-void scalar_series(size_t limbs, team::Wavefront wavefront) {
+team::Job scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(team::admits(wavefront, MAX_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
@@ -353,8 +353,14 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     series_job.wavefront = wavefront;
     const uint32_t tasks = plan_series_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
+    return {tasks,
+            nullptr,
+            clear_sum,
+            run_task,
+            add_sum,
+            series_job.top * sizeof(uint64_t),
+            working_memory.sum,
+            threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)};
 }
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cassert>
 
 #include "core/run_options.h"
 #include "engine/tuning.h"
@@ -20,7 +22,7 @@ inline void delay(Point point) {
 }
 
 struct Shared {
-    const Job* job;
+    Job job;
     std::atomic<uint32_t> next_task{0};
 };
 
@@ -30,7 +32,7 @@ struct Member {
 };
 
 void take_tasks(Shared& shared, void* memory) {
-    const Job& job = *shared.job;
+    const Job& job = shared.job;
     if (job.begin != nullptr) job.begin(job.context, memory);
     for (;;) {
         const uint32_t task = shared.next_task.fetch_add(1, std::memory_order_relaxed);
@@ -104,10 +106,35 @@ void set_delay_hook(DelayHook hook) { delay_hook = hook; }
 
 void delay_at(Point point) { delay(point); }
 
-void run(const Job& job) {
+namespace {
+
+// The job open between start and finish or abandon, and its workers.
+Shared shared;
+std::array<Member, platform::MAX_THREADS> members;
+unsigned workers = 0;
+bool is_open = false;
+
+// The workers' end: they are joined, each one's memory given to end (when `ended`) and back.
+void end_workers(bool ended) {
     platform::Platform& dos = platform::current();
-    Shared shared{&job};
-    static std::array<Member, platform::MAX_THREADS> members;
+    if (workers > 0) dos.join_workers();
+    const Job& job = shared.job;
+    for (unsigned i = 0; i < workers; ++i) {
+        if (ended && job.end != nullptr) job.end(job.context, members[i].memory);
+        if (members[i].memory != nullptr) dos.free_worker_memory(members[i].memory);
+    }
+    workers = 0;
+    is_open = false;
+}
+
+}  // namespace
+
+unsigned start(const Job& job) {
+    assert(!is_open);
+    platform::Platform& dos = platform::current();
+    shared.job = job;
+    shared.next_task.store(0, std::memory_order_relaxed);
+    is_open = true;
     // A thread with no task would only be started and joined. The run's bound (RUVA_THREADS) and
     // the platform keep to what the job can use; a test's platform may give more, to run the
     // tasks on many threads at any size.
@@ -120,7 +147,7 @@ void run(const Job& job) {
     const unsigned wanted = std::min(given, tasks);
     // A worker that the system refuses, or its memory, is one worker fewer, and the rest are
     // still tried: a refusal now and then (EAGAIN, a thread limit just reached) costs no more.
-    unsigned workers = 0;
+    workers = 0;
     for (unsigned tries = 1; tries < wanted; ++tries) {
         void* memory = nullptr;
         if (job.memory_bytes != 0) {
@@ -134,12 +161,29 @@ void run(const Job& job) {
         }
         ++workers;
     }
+    return workers;
+}
+
+void finish() {
+    assert(is_open);
+    const Job& job = shared.job;
     take_tasks(shared, job.own_memory);
-    if (workers > 0) dos.join_workers();
-    for (unsigned i = 0; i < workers; ++i) {
-        if (job.end != nullptr) job.end(job.context, members[i].memory);
-        if (members[i].memory != nullptr) dos.free_worker_memory(members[i].memory);
-    }
+    end_workers(true);
+    if (job.end_own && job.end != nullptr) job.end(job.context, job.own_memory);
+}
+
+void abandon() {
+    assert(is_open);
+    // A task already taken waits only on earlier ones, all taken by workers that are running.
+    shared.next_task.store(shared.job.tasks, std::memory_order_relaxed);
+    end_workers(false);
+}
+
+bool open() { return is_open; }
+
+void run(const Job& job) {
+    start(job);
+    finish();
 }
 
 }  // namespace team

@@ -48,7 +48,9 @@ bool spin_until(Look&& look) {
 void sleep_on(std::atomic<uint32_t>& word, uint32_t expected);
 
 // How far the output of a task is final: the lowest limb from which it is final, coming down
-// as the task goes; 0 once all of it is. One task reads it, at most.
+// as the task goes; 0 once all of it is. Tasks of sweeps have one reader each, the task that
+// follows; a progress that many tasks wait on (the series' scale) works the same way, since
+// the first sleeper's mark stands for them all and the publication wakes every one.
 //
 // The wait. A reader that has spun a while without seeing the value it needs marks the word
 // ASLEEP, by a compare-exchange from the value it saw, and sleeps on the marked word; a
@@ -109,7 +111,8 @@ void wait_for(Events& events, Done&& done, Help&& help) {
 // A list of tasks. Each thread first calls begin with its own working memory, then run for
 // every task it takes; a task waits only on earlier tasks, which are all taken by threads that
 // are running, so the list is always completed, whatever the number of threads. Once every task
-// is done, end is called on the calling thread with each worker's memory.
+// is done, end is called on the calling thread with each worker's memory, and then with its own
+// where end_own is set.
 struct Job {
     uint32_t tasks;
     void* context;
@@ -119,12 +122,25 @@ struct Job {
     size_t memory_bytes;  // of each worker's memory; 0 for none
     void* own_memory;     // the calling thread's
     uint32_t threads;     // the most it can use to advantage (engine/tuning.h), 1 or more
+    bool end_own = false;
 };
 
 // Runs the job on as many threads as the platform gives for what the job can use, the calling
 // one included, and no more than its tasks. A worker that cannot be started, or whose memory is
 // refused, is not there: the others do its share.
 void run(const Job& job);
+
+// run in two steps, so that the workers go ahead while the calling thread does other work.
+// start starts the workers, which take the tasks in order, and gives how many it started; the
+// job then stays open until finish, in which the calling thread takes the tasks left, waits for
+// the workers and calls end, or until abandon, after which no task more is taken: abandon waits
+// only for the tasks under way and calls no end, so the job's results are lost. One job is open
+// at a time, and no other runs meanwhile.
+unsigned start(const Job& job);
+void finish();
+void abandon();
+// Whether a job is open.
+bool open();
 
 // The wavefront. A sweep reads a number top limb first and writes its output (a quotient, a
 // smaller power) a few limbs behind, so that the sweep after it may take limb q as soon as
