@@ -102,7 +102,9 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
                 const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
-                const sim::WithOptions asked({run < 4 ? Kernel::SCALAR : Kernel::VECTOR});
+                const sim::WithOptions asked({run < 3   ? Kernel::SCALAR
+                                              : run < 6 ? Kernel::AVX2
+                                                        : Kernel::AVX512});
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);
