@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 #include "core/runvars.h"
 #include "engine/conversion/division_sweeps.h"

@@ -1,6 +1,8 @@
 #include "engine/series/fast_series.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 
 #include "core/runvars.h"
 #include "engine/googol_limbs.h"
