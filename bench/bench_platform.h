@@ -15,7 +15,7 @@ namespace bench {
 class BenchPlatform final : public platform::Platform {
 public:
     BenchPlatform() = default;
-    ~BenchPlatform() override;
+    ~BenchPlatform();
 
     // The most recent block handed out; lets a benchmark give back the chunk buffer of CONVERTPI,
     // which the program itself keeps until its end.

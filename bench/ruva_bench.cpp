@@ -506,10 +506,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // The run's options from the environment, as the program reads them.
-    std::string complaints;
+    Complaints complaints;
     run_options =
         read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
-    std::fputs(complaints.c_str(), stderr);
+    std::fwrite(complaints.text().data(), 1, complaints.text().size(), stderr);
     BenchPlatform platform;
     platform::install(platform);
     dos = &platform;

@@ -4,8 +4,9 @@
 // the program chooses as if it were not set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -35,11 +36,26 @@ struct RunOptions {
 
 extern RunOptions run_options;
 
+// The lines that name the values not understood, one a variable at most. A value is named by
+// its first MOST_NAMED bytes, and "..." when it has more, so that both lines always fit.
+class Complaints {
+public:
+    static constexpr size_t MOST_NAMED = 200;
+    void add(std::string_view text);
+    void add_number(unsigned n);  // in decimal
+    std::string_view text() const { return {bytes_, size_}; }
+
+private:
+    // Two lines of a named value each, with room to spare for the rest of their words.
+    char bytes_[2 * (MOST_NAMED + 3) + 256];
+    size_t size_ = 0;
+};
+
 // The options from the values of RUVA_KERNEL and RUVA_THREADS (nullptr or empty: not set).
 // Each value that is not understood adds one line to complaints, which names it, and leaves
 // its option as when it is not set.
 RunOptions read_run_options(const char* ruva_kernel, const char* ruva_threads,
-                            std::string& complaints);
+                            Complaints& complaints);
 
 // RUVA_THREADS as a count from 1 to platform::MAX_THREADS: decimal digits and nothing else. Gives 0
 // for anything else.

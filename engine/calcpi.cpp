@@ -1,6 +1,7 @@
 #include "engine/calcpi.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/errorexit.h"
 #include "core/runvars.h"
@@ -13,6 +14,9 @@ uint32_t* words_of(platform::Segment segment) {
     return static_cast<uint32_t*>(platform::current().segment_address(segment));
 }
 
+// The reading before a series that workers began early, while it is under way.
+std::optional<uint32_t> series_begun_at;
+
 }  // namespace
 
 void RUVA() { fast_series(work_buffers.sum, work_buffers.scale); }
@@ -22,7 +26,10 @@ void CALCGOOGOLLEN() { GOOGOLLEN = googol_len(DIGITS); }
 platform::Segment ALLOCMEM(uint16_t words) {
     const auto paragraphs = static_cast<uint16_t>(static_cast<uint16_t>(words + 3) / 4);
     platform::Segment segment;
-    if (!platform::current().allocate_memory(paragraphs, segment)) ERROREXIT(NOMEMORY);
+    if (!platform::current().allocate_memory(paragraphs, segment)) {
+        stop_series_early();  // no worker outlives the run
+        ERROREXIT(NOMEMORY);
+    }
     return segment;
 }
 
@@ -45,7 +52,8 @@ SumBuffer CALCPI() {
     platform::stage_done("buffers");
     work_buffers = {words_of(buffers[0]), words_of(buffers[1]), words_of(buffers[2]),
                     words_of(buffers[3])};
-    TICK = GETCLKCOUNT();
+    TICK = series_begun_at ? *series_begun_at : GETCLKCOUNT();
+    series_begun_at.reset();
     RUVA();
     platform::stage_done("series");
     const uint32_t end = GETCLKCOUNT();
@@ -55,4 +63,14 @@ SumBuffer CALCPI() {
     dos.free_memory(buffers[1]);
     TICK = end - TICK;
     return {buffers[0], work_buffers.sum};
+}
+
+void begin_series_early(uint32_t tick) {
+    if (begin_fast_series() > 0) series_begun_at = tick;
+    platform::stage_done("series begun");
+}
+
+void stop_series_early() {
+    discard_fast_series();
+    series_begun_at.reset();
 }

@@ -18,8 +18,20 @@ struct SumBuffer {
 };
 
 // Sizes, obtains and clears the work buffers, runs the series between two tick readings, frees
-// the scale, power and term buffers, and leaves the elapsed ticks in TICK.
+// the scale, power and term buffers, and leaves the elapsed ticks in TICK. Where the series was
+// begun early, its first reading is the one taken before it began.
 SumBuffer CALCPI();
+
+// The series of the coming computation, at DIGITS, begun on the workers while the calling thread
+// does other work before CALCPI (the speed count); `tick` is a reading of the tick counter taken
+// just before, the one from which CALCPI then counts the series' ticks, so that they hold the
+// whole series. Where no worker can be had, only the plan of the series is made ahead, and CALCPI
+// reads the counter itself, as it would have. DIGITS stays as it is until CALCPI takes the series
+// over or stop_series_early gives it up: the workers read it.
+void begin_series_early(uint32_t tick);
+// A series begun early stopped and given up, so that the processors are free for another
+// computation (a trial of the estimate): nothing of it is kept.
+void stop_series_early();
 
 // The three series into work_buffers.sum and the scale into work_buffers.scale, from four
 // cleared buffers; DIGITS >= 5. By the fast engine (fast_series), which leaves the very words

@@ -24,6 +24,6 @@ static_assert(MOST_GOOGOLLEN <= 65536 / 4 && googol_len(MOST_DIGITS + 1) > 65536
 
 // 10^9, the largest power of ten in a word: the base of the conversion, a chunk of nine digits.
 inline constexpr unsigned CHUNK_DIGITS = 9;
-inline constexpr uint32_t CHUNK = fast::power_of_ten(CHUNK_DIGITS);
-static_assert(fast::power_of_ten(CHUNK_DIGITS + 1) > UINT32_MAX,
+inline constexpr uint32_t CHUNK = fast::power_of(10, CHUNK_DIGITS);
+static_assert(fast::power_of(10, CHUNK_DIGITS + 1) > UINT32_MAX,
               "CHUNK is the largest power of ten in a word");

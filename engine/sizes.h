@@ -18,6 +18,21 @@ namespace fast {
 inline constexpr size_t LIMB_PAD = 8;  // limbs above a value that its passes may touch
 inline constexpr size_t PADDED_LIMBS = MAX_LIMBS + LIMB_PAD;
 
+// log2 of a whole number to within a few units in the last place of a double, far inside the
+// margins of the bounds below; computed here, at compile time where it can be, so that the
+// program needs no maths library. v = 2^e m with m in [1, 2), and ln m = 2 atanh t for
+// t = (m - 1) / (m + 1), at most 1/3, whose odd powers fall ninefold a term.
+constexpr double log2_of(uint64_t v) {
+    const int e = std::bit_width(v) - 1;
+    const double m = static_cast<double>(v) / static_cast<double>(uint64_t{1} << e);
+    const double t = (m - 1) / (m + 1);
+    double term = t, atanh = 0;
+    for (int k = 1; k < 40; k += 2, term *= t * t) atanh += term / k;
+    constexpr double LN_2 = 0.693147180559945309417;
+    return e + 2 * atanh / LN_2;
+}
+inline constexpr double LOG2_10 = log2_of(10);
+
 // A value that each step of a chain makes smaller by the same number of bits, from bounds on
 // the logarithms: below 2^base before the first step, per_step bits fewer after each. The
 // margin in base covers the rounding of the few operations many times over; a bound a word too

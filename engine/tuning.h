@@ -72,13 +72,19 @@ inline constexpr int CHOP_STAGES = 4;
 inline constexpr uint32_t CHOP_SWEEPS_PER_TASK = 8;
 inline constexpr uint32_t CHOP_BLOCK_LIMBS = 64;
 
-// From BY_HALVES_CHUNKS chunks (about 40000 decimals) on, the conversion by halves: there it is
-// the faster, on one thread and on several. bench/tuning.md, "The two conversions".
-inline constexpr uint16_t BY_HALVES_CHUNKS = 4500;
+// From BY_HALVES_CHUNKS chunks (10000 decimals) on, the conversion by halves: there it is the
+// faster, on one thread and on the threads the conversion takes. bench/tuning.md, "The two
+// conversions".
+inline constexpr uint16_t BY_HALVES_CHUNKS = 1113;
 
 // The conversion by halves leaves pieces of at most twice LEAF_CHUNKS chunks to the division
 // sweeps. bench/tuning.md, "Kept without a table".
 inline constexpr size_t LEAF_CHUNKS = 64;
+
+// Its divisions by a power go in two blocks of quotient limbs, each with a reciprocal of half
+// the size, on the levels of at most TWO_BLOCK_PIECES pieces; in one block below them.
+// bench/tuning.md, "Blocks of the divisions".
+inline constexpr size_t TWO_BLOCK_PIECES = 8;
 
 // Its largest products are shared out among the waiting threads in a grid of up to SHARE_GRID x
 // SHARE_GRID blocks, from operands of SHARED_LIMBS limbs on. bench/tuning.md, "Kept without a

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "platform/command_tail.h"
@@ -47,8 +46,6 @@ unsigned processors_of_this_process() {
 
 }  // namespace
 
-void end_run_when_memory_refused(void (*fatal)()) { std::set_new_handler(fatal); }
-
 unsigned processor_threads(unsigned processors, unsigned quota) {
     if (quota != 0) processors = std::min(processors, quota);
     return std::clamp(processors, 1u, MAX_THREADS);
@@ -58,8 +55,11 @@ unsigned LinuxPlatform::thread_count(unsigned useful) {
     // One thread is asked of nobody: the system is read only when a computation could use more.
     if (useful <= 1) return 1;
     if (threads_ == 0) {
+        // A quota can only take processors away: with one there is none to read (some 80 us
+        // of the cgroup's files).
+        const unsigned processors = processors_of_this_process();
         threads_ =
-            processor_threads(processors_of_this_process(), quota_processors_of_this_process());
+            processor_threads(processors, processors > 1 ? quota_processors_of_this_process() : 0);
     }
     return std::min(threads_, useful);
 }
@@ -188,11 +188,8 @@ bool LinuxPlatform::start_worker(WorkerJob job, void* context) { return crew_.st
 
 void LinuxPlatform::join_workers() { crew_.join(); }
 
-void* LinuxPlatform::worker_memory(size_t bytes) {
-    void* memory = nullptr;
-    return posix_memalign(&memory, 64, bytes) == 0 ? memory : nullptr;
-}
+void* LinuxPlatform::worker_memory(size_t bytes) { return worker_memory_.take(bytes); }
 
-void LinuxPlatform::free_worker_memory(void* memory) { std::free(memory); }
+void LinuxPlatform::free_worker_memory(void* memory) { worker_memory_.give_back(memory); }
 
 }  // namespace platform

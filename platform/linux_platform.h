@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/kept_memory.h"
 #include "platform/platform.h"
 #include "platform/pool.h"
 #include "platform/tick_timer.h"
 #include "platform/worker_crew.h"
 
 namespace platform {
-
-// From here on, memory that the C++ library asks for and the system refuses ends the run by
-// fatal(), which must not return: the program's own fatal error of refused memory, and not an
-// exception that nothing catches. Showing a message needs no memory of the system's.
-void end_run_when_memory_refused(void (*fatal)());
 
 class LinuxPlatform final : public Platform {
 public:
@@ -67,6 +63,7 @@ private:
     std::array<uint8_t, 1 << 16> pending_;
     unsigned threads_;  // 0 until asked for
     WorkerCrew crew_;
+    KeptMemory worker_memory_;
 };
 
 // The threads of the processors: those the process may run on, no more than a CPU quota allows

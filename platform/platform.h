@@ -21,8 +21,6 @@ using WorkerJob = void (*)(void* context);
 
 class Platform {
 public:
-    virtual ~Platform() = default;
-
     // DOS 09h: the bytes before the first '$' go to standard output (code page 437).
     virtual void print_string(const uint8_t* message) = 0;
     // DOS 02h: one byte to standard output.
@@ -71,6 +69,11 @@ public:
     // nullptr when refused. Given back with free_worker_memory.
     virtual void* worker_memory(size_t bytes) = 0;
     virtual void free_worker_memory(void* memory) = 0;
+
+protected:
+    // Nothing ends a platform through this interface, so it needs no destructor of its own in
+    // the table (whose deleting form would call on the C++ library's operator delete).
+    ~Platform() = default;
 };
 
 // The platform the program runs on: main installs the Linux one, a test its own.

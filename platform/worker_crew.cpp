@@ -1,5 +1,7 @@
 #include "platform/worker_crew.h"
 
+#include "platform/word_wait.h"
+
 namespace platform {
 
 void* WorkerCrew::serve(void* slot) {
@@ -8,11 +10,11 @@ void* WorkerCrew::serve(void* slot) {
         uint32_t state;
         while ((state = s.state.load(std::memory_order_acquire)) != GIVEN) {
             if (state == ENDING) return nullptr;
-            s.state.wait(state, std::memory_order_acquire);
+            wait_while(s.state, state);
         }
         s.job(s.context);
         s.state.store(DONE, std::memory_order_release);
-        s.state.notify_one();
+        wake_one(s.state);
     }
 }
 
@@ -23,7 +25,7 @@ bool WorkerCrew::start(WorkerJob job, void* context) {
     s.context = context;
     if (given_ < threads_) {
         s.state.store(GIVEN, std::memory_order_release);
-        s.state.notify_one();
+        wake_one(s.state);
     } else {
         // What the thread reads of its slot was written before it was created.
         s.state.store(GIVEN, std::memory_order_relaxed);
@@ -42,7 +44,7 @@ void WorkerCrew::join() {
         Slot& s = slots_[i];
         uint32_t state;
         while ((state = s.state.load(std::memory_order_acquire)) != DONE) {
-            s.state.wait(state, std::memory_order_acquire);
+            wait_while(s.state, state);
         }
         // The thread waits on DONE or WAITING alike until it is given its next job.
         s.state.store(WAITING, std::memory_order_relaxed);
@@ -53,7 +55,7 @@ void WorkerCrew::join() {
 WorkerCrew::~WorkerCrew() {
     for (unsigned i = 0; i < threads_; ++i) {
         slots_[i].state.store(ENDING, std::memory_order_release);
-        slots_[i].state.notify_one();
+        wake_one(slots_[i].state);
         pthread_join(slots_[i].thread, nullptr);
     }
 }

@@ -3,26 +3,30 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <span>
-#include <string>
+#include <string_view>
 
-#include "core/errorexit.h"
 #include "core/run_options.h"
-#include "engine/calcpi.h"
 #include "platform/linux_platform.h"
 #include "platform/stage_times.h"
 #include "shell/start.h"
+
+namespace {
+
+// The platform lasts until the process ends, and START ends it: made in static storage (as a
+// function's static would be, without the guard that one needs), and never destroyed.
+alignas(platform::LinuxPlatform) unsigned char platform_storage[sizeof(platform::LinuxPlatform)];
+
+}  // namespace
 
 int main(int argc, char** argv) {
     platform::stage_done("start");
     // A program may be started with no argument at all, not even its own name.
     char** const words = argc > 0 ? argv + 1 : argv + argc;
-    static platform::LinuxPlatform linux_platform(std::span<char* const>(words, argv + argc));
-    platform::install(linux_platform);
-    // Memory refused to the C++ library from here on (the text of a complaint, the cgroup files
-    // read for the threads) ends the run as refused work memory does, with its message.
-    platform::end_run_when_memory_refused([] { ERROREXIT(NOMEMORY); });
-    std::string complaints;
+    platform::install(*new (platform_storage)
+                          platform::LinuxPlatform(std::span<char* const>(words, argv + argc)));
+    Complaints complaints;
     run_options =
         read_run_options(std::getenv("RUVA_KERNEL"), std::getenv("RUVA_THREADS"), complaints);
 #if defined(RUVA_STAGE_TIMES)
@@ -33,9 +37,8 @@ int main(int argc, char** argv) {
         run_options.threads_outright = true;
     }
 #endif
-    if (!complaints.empty()) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, complaints.data(), complaints.size());
+    if (const std::string_view said = complaints.text(); !said.empty()) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
     }
     platform::stage_done("platform");
     START();

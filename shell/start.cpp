@@ -50,7 +50,8 @@ void START() {
     PARSENUM();
     SETUPOUTPUT();
     platform::stage_done("dialogue");
-    GUESSTIME();
+    // The series needs nothing of the count: it begins on the workers while the count runs.
+    GUESSTIME({begin_series_early, stop_series_early});
     platform::stage_done("estimate");
     DISPLAYPROMPT();
     platform::stage_done("prompt");

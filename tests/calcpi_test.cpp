@@ -239,36 +239,100 @@ TEST(CalcPi, RefusedAllocationEndsTheRunWithNoMemory) {
         {"third request refused", 640 * 1024 / 16, 2, 2},
         {"fourth request refused", 640 * 1024 / 16, 3, 3},
     };
+    // On four threads with the series begun early, the same; and its workers are stopped before
+    // the program ends, so that none is left running and no worker memory is held.
+    for (const auto& c : cases)
+        for (const bool begun_early : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (begun_early ? ", begun early" : ""));
+            ShrunkPlatform dos(c.pool);
+            dos.sim.allocation_fault.at = c.refuse;
+            DIGITS = 1000;
+            if (begun_early) {
+                dos.sim.threads = 4;
+                begin_series_early(0);
+            }
+            std::optional<uint8_t> exit_code;
+            try {
+                CALCPI();
+            } catch (const sim::RunEnded& ended) {
+                exit_code = ended.exit_code;
+            }
+            EXPECT_EQ(exit_code, 255);
+            EXPECT_EQ(dos.sim.console, expected::kNoMemory);
+            EXPECT_EQ(dos.sim.allocation_requests, c.obtained + 1);
+            EXPECT_EQ(dos.sim.tick_readings, 0u);
+            EXPECT_EQ(dos.sim.pool().allocated_blocks(), 1 + c.obtained);
+            for (uint32_t i = 0; i < c.obtained; ++i) {
+                const auto at = static_cast<platform::Segment>(kFirstFree + i * kParagraphs);
+                EXPECT_EQ(dos.sim.pool().block_size(at), kParagraphs);
+                EXPECT_EQ(dos.words_at(at)[0], kFresh);  // not even cleared
+            }
+            // The requests granted, the refused one, then only the message and the exit.
+            std::vector<std::string> events;
+            for (uint32_t i = 0; i < c.obtained; ++i) {
+                events.push_back("allocate 27 at " + hex4(static_cast<platform::Segment>(
+                                                         kFirstFree + i * kParagraphs)));
+            }
+            events.insert(events.end(),
+                          {"allocate 27 refused", "print " + expected::kNoMemory, "exit 255"});
+            EXPECT_EQ(dos.sim.events, events);
+            EXPECT_EQ(dos.sim.workers_out(), 0u);
+            EXPECT_EQ(dos.sim.worker_memory_held, 0);
+        }
+}
+
+// A series begun early on the workers: the computation takes it over, with the same memory
+// requests and the same sum, and reads the counter only at its end, counting from the reading
+// taken before the series began. A series begun and then given up leaves no worker and no
+// worker memory behind, and the computation after it, here at another size, begins its own
+// between its two readings. With one thread nothing can begin early: the computation reads the
+// counter twice, as it always did.
+TEST(CalcPi, TakesOverASeriesBegunEarlyAndBeginsAfreshAfterOneGivenUp) {
+    constexpr uint32_t kBegunAt = 1000, kEnd = 5000;
+    const struct {
+        const char* what;
+        unsigned threads;
+        bool given_up;
+        uint32_t digits;  // of the computation
+        std::vector<std::string> readings;
+        uint32_t ticks;
+    } cases[] = {
+        {"taken over", 4, false, 10000, {"tick"}, kEnd - kBegunAt},
+        {"given up, then another size", 4, true, 3000, {"tick", "tick"}, 7},
+        {"one thread", 1, false, 10000, {"tick", "tick"}, 7},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ShrunkPlatform dos(c.pool);
-        dos.sim.allocation_fault.at = c.refuse;
-        DIGITS = 1000;
-        std::optional<uint8_t> exit_code;
-        try {
-            CALCPI();
-        } catch (const sim::RunEnded& ended) {
-            exit_code = ended.exit_code;
+        ShrunkPlatform dos;
+        dos.sim.threads = c.threads;
+        dos.sim.ticks = [&] { return kEnd + 7 * dos.sim.tick_readings; };
+        DIGITS = 10000;
+        begin_series_early(kBegunAt);
+        EXPECT_EQ(dos.sim.workers_out(), c.threads - 1);
+        // DIGITS stays as it is while the series is under way: its workers read it.
+        if (c.given_up) {
+            stop_series_early();
+            EXPECT_EQ(dos.sim.workers_out(), 0u);
+            EXPECT_EQ(dos.sim.worker_memory_held, 0);
+            DIGITS = c.digits;
         }
-        EXPECT_EQ(exit_code, 255);
-        EXPECT_EQ(dos.sim.console, expected::kNoMemory);
-        EXPECT_EQ(dos.sim.allocation_requests, c.obtained + 1);
-        EXPECT_EQ(dos.sim.tick_readings, 0u);
-        EXPECT_EQ(dos.sim.pool().allocated_blocks(), 1 + c.obtained);
-        for (uint32_t i = 0; i < c.obtained; ++i) {
-            const auto at = static_cast<platform::Segment>(kFirstFree + i * kParagraphs);
-            EXPECT_EQ(dos.sim.pool().block_size(at), kParagraphs);
-            EXPECT_EQ(dos.words_at(at)[0], kFresh);  // not even cleared
+        ASSERT_EQ(DIGITS, c.digits);
+        const SumBuffer sum = CALCPI();
+        EXPECT_EQ(TICK, c.ticks);
+        EXPECT_TRUE(oracle::from_words(sum.words, GOOGOLLEN) == oracle::series_sum(c.digits));
+        EXPECT_EQ(dos.sim.workers_out(), 0u);
+        EXPECT_EQ(dos.sim.worker_memory_held, 0);
+        const uint32_t paragraphs = (oracle::words_for(c.digits) + 3) / 4;
+        const auto block = [&](uint32_t i) {
+            return hex4(static_cast<platform::Segment>(kFirstFree + i * paragraphs));
+        };
+        std::vector<std::string> expected_log;
+        for (uint32_t i = 0; i < 4; ++i) {
+            expected_log.push_back("allocate " + std::to_string(paragraphs) + " at " + block(i));
         }
-        // The requests granted, the refused one, then only the message and the exit.
-        std::vector<std::string> events;
-        for (uint32_t i = 0; i < c.obtained; ++i) {
-            events.push_back("allocate 27 at " +
-                             hex4(static_cast<platform::Segment>(kFirstFree + i * kParagraphs)));
-        }
-        events.insert(events.end(),
-                      {"allocate 27 refused", "print " + expected::kNoMemory, "exit 255"});
-        EXPECT_EQ(dos.sim.events, events);
+        expected_log.insert(expected_log.end(), c.readings.begin(), c.readings.end());
+        for (uint32_t i = 3; i >= 1; --i) expected_log.push_back("free " + block(i));
+        EXPECT_EQ(dos.sim.events, expected_log);
     }
 }
 

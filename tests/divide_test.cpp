@@ -14,6 +14,7 @@
 #include "core/runvars.h"
 #include "engine/conversion/by_halves.h"
 #include "engine/googol_limbs.h"
+#include "engine/limbs/arrays.h"
 #include "engine/limbs/multiply.h"
 #include "engine/reference/chop.h"
 #include "support/oracle.h"
@@ -90,17 +91,47 @@ TEST(Reciprocal, FallsShortOfTheFloorByLessThanTheShortfall) {
     }
 }
 
+// The blocks a division is taken in: one (Barrett's whole), two as the conversion has them, and
+// the smallest and a few between, on both sides of the reciprocal from the divisor's top limbs.
+std::vector<size_t> blocks_for(size_t k) {
+    std::vector<size_t> h = {k, (k + 2) / 2, 1};
+    for (size_t b : {size_t{2}, size_t{3}, k / 3 + 1, k - 2, k - 3}) {
+        if (b >= 1 && b < k) h.push_back(b);
+    }
+    return h;
+}
+
+TEST(BlockReciprocal, FallsShortOfTheFloorByAtMostThree) {
+    std::mt19937_64 rng(16);
+    for (const mpz_class& d : divisors(rng)) {
+        const size_t k = limbs_of(d);
+        const std::vector<uint64_t> p = to_limbs(d, k);
+        std::vector<uint64_t> scratch(fast::block_reciprocal_scratch(k));
+        for (const size_t h : blocks_for(k)) {
+            SCOPED_TRACE(::testing::Message() << k << " limbs, blocks of " << h);
+            std::vector<uint64_t> x(h + 4, 0x5A5A5A5A5A5A5A5Au);
+            fast::block_reciprocal(x.data() + 1, p.data(), k, h, scratch.data());
+            const mpz_class exact = (mpz_class(1) << (64 * (k + h))) / d;
+            const mpz_class got = oracle::from_limbs(x.data() + 1, h + 2);
+            ASSERT_LE(got, exact);
+            ASSERT_LE(exact - got, 3);
+            ASSERT_EQ(x.front(), 0x5A5A5A5A5A5A5A5Au);
+            ASSERT_EQ(x.back(), 0x5A5A5A5A5A5A5A5Au);
+        }
+    }
+}
+
 // Dividends at the ends of the range, where the quotient estimate is furthest off: 0, 1, p - 1,
-// p, p^2 - 1, the largest below B^(2k), all ones below p^2, and random below p^2.
+// p, p^2 - 1, the largest below B^(2k), all ones below p^2, and random below p^2; in every shape
+// of blocks, with the reciprocal as it comes and 3 below it (the most its contract allows), so
+// that the correction steps run their most.
 TEST(DivideBarrett, GivesGmpsQuotientAndRemainder) {
     std::mt19937_64 rng(13);
     for (const mpz_class& d : divisors(rng)) {
         const size_t k = limbs_of(d);
         const std::vector<uint64_t> p = to_limbs(d, k);
-        std::vector<uint64_t> x(k + 2);
         std::vector<uint64_t> scratch(
-            std::max(fast::reciprocal_scratch(k), fast::barrett_scratch(k)));
-        fast::reciprocal(x.data(), p.data(), k, scratch.data());
+            std::max(fast::block_reciprocal_scratch(k), fast::barrett_scratch(k)));
         std::vector<uint64_t> random(2 * k);
         for (uint64_t& l : random) l = rng();
         const mpz_class top = (mpz_class(1) << (128 * k)) - 1;
@@ -113,16 +144,26 @@ TEST(DivideBarrett, GivesGmpsQuotientAndRemainder) {
                                                top / d * d,
                                                top / d * d - 1,
                                                oracle::from_limbs(random.data(), 2 * k) % (d * d)};
-        for (const mpz_class& v : values) {
-            SCOPED_TRACE(::testing::Message() << k << " limbs, value of "
-                                              << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
-            const size_t vn = std::min(2 * k, limbs_of(v));
-            const std::vector<uint64_t> vl = to_limbs(v, vn);
-            std::vector<uint64_t> q(k + 1, 1), r(k, 1);
-            fast::divide_barrett(q.data(), r.data(), vl.data(), vn, p.data(), k, x.data(),
-                                 scratch.data());
-            ASSERT_EQ(oracle::from_limbs(q.data(), k + 1), v / d);
-            ASSERT_EQ(oracle::from_limbs(r.data(), k), v % d);
+        for (const size_t h : blocks_for(k)) {
+            std::vector<uint64_t> x(h + 2);
+            fast::block_reciprocal(x.data(), p.data(), k, h, scratch.data());
+            for (const uint64_t below : {0, 3}) {
+                std::vector<uint64_t> xb = x;
+                if (below != 0 && oracle::from_limbs(x.data(), h + 2) < 3) continue;
+                fast::sub_1(xb.data(), h + 2, below);
+                for (const mpz_class& v : values) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << k << " limbs, blocks of " << h << ", reciprocal less " << below
+                                 << ", value of " << mpz_sizeinbase(v.get_mpz_t(), 2) << " bits");
+                    const size_t vn = std::min(2 * k, limbs_of(v));
+                    const std::vector<uint64_t> vl = to_limbs(v, vn);
+                    std::vector<uint64_t> q(k + 1, 1), r(k, 1);
+                    fast::divide_barrett(q.data(), r.data(), vl.data(), vn, p.data(), k, xb.data(),
+                                         h, scratch.data());
+                    ASSERT_EQ(oracle::from_limbs(q.data(), k + 1), v / d);
+                    ASSERT_EQ(oracle::from_limbs(r.data(), k), v % d);
+                }
+            }
         }
     }
 }

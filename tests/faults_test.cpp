@@ -35,6 +35,7 @@ struct Scenario {
     uint32_t speed_count;  // 1000000: no estimate; 200: an estimate at 100 decimals
     uint32_t allocations;  // requests of a complete run: 4 per computation, 1 for the chunks
     bool estimate;
+    unsigned threads;  // more than one: the series begins on the workers beside the count
 };
 
 class AllocationFaults : public testing::TestWithParam<Scenario> {};
@@ -44,10 +45,14 @@ TEST_P(AllocationFaults, EveryRequestRefusedInTurnEndsTheRunWithNoMemory) {
     uint32_t index = 0;
     for (;; ++index) {
         sim::SimulatedPlatform p;
+        p.threads = s.threads;
         tick_every(p, s.speed_count);
         p.set_command_line({"100", "pi.txt"});
         p.allocation_fault.at = index;
         const uint8_t code = sim::run(p);
+        // Whatever the request refused, no worker outlives the run, nor its memory.
+        EXPECT_EQ(p.workers_out(), 0u);
+        EXPECT_EQ(p.worker_memory_held, 0);
         if (index >= p.allocation_requests) {
             // No request was left to refuse: the run completed.
             EXPECT_EQ(code, 0);
@@ -67,8 +72,11 @@ TEST_P(AllocationFaults, EveryRequestRefusedInTurnEndsTheRunWithNoMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, AllocationFaults,
-                         testing::Values(Scenario{"without_estimate", 1000000, 5, false},
-                                         Scenario{"with_estimate", 200, 13, true}),
+                         testing::Values(Scenario{"without_estimate", 1000000, 5, false, 1},
+                                         Scenario{"with_estimate", 200, 13, true, 1},
+                                         Scenario{"without_estimate_on_4_threads", 1000000, 5,
+                                                  false, 4},
+                                         Scenario{"with_estimate_on_4_threads", 200, 13, true, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- write faults ------------------------------------------------------------------------------

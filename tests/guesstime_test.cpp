@@ -284,7 +284,12 @@ TEST(Estimate, AMeaninglessMeasurementClearsThePromptAndLeavesNothingAllocated) 
 }
 
 // Whole runs: whatever the estimate does, the real computation gets the request and its own
-// buffers, and its prompt starts a clean line right behind the output announcement.
+// buffers, and its prompt starts a clean line right behind the output announcement. On four
+// threads the series begins on the workers right after the first count's first reading; where
+// no estimate follows, the computation takes it over and reads the counter once, at its end, so
+// that its ticks run from that first reading; where the estimate follows, the series is given up
+// before the first trial, each trial runs alone, and the computation begins its series afresh.
+// The screen and the file hold the same bytes on one thread and on four.
 TEST(EstimateInAWholeRun, ThePromptOfTheRealComputationStartsACleanLine) {
     const std::string& announcement = expected::kFile;
     const std::string real_prompt = expected::prompt("5000");
@@ -299,28 +304,58 @@ TEST(EstimateInAWholeRun, ThePromptOfTheRealComputationStartsACleanLine) {
         {"no meaningful estimate", 18000, 28, 18000, 40, kPrompt + kCleared},
     };
     const std::string expected = oracle::digit_text(oracle::series_sum(5000));
+    // 1092 ticks: a minute.
+    const std::string duration = expected::kDurationHeader + expected::time_line("00:01:00");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::SimulatedPlatform p;
-        sim::TickScript script;
-        // Without an estimate the count stops at 18171 passes, where it gives a size of 5001.
-        script.speed(c.count1, 0, c.count2 == 0 ? 18171 : UINT32_MAX);
-        if (c.count2 != 0) script.computation(c.t1).speed(c.count2).computation(c.t2);
-        script.computation(1092);
-        script.attach(p);
-        p.set_command_line({"5000", "pi.txt"});
-        ASSERT_EQ(sim::run(p), 0);
-        EXPECT_EQ(p.tick_readings, script.length());
-        const size_t at = p.console.find(announcement);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(p.console.substr(at + announcement.size(), c.between.size() + real_prompt.size()),
-                  c.between + real_prompt);
-        const auto& runs = script.computations();
-        ASSERT_FALSE(runs.empty());
-        EXPECT_EQ(runs.back().digits, 5000u);
-        EXPECT_EQ(runs.back().googollen, oracle::words_for(5000));
-        EXPECT_EQ(runs.back().allocated_blocks, 5u);  // the trials' sums are gone
-        EXPECT_EQ(p.file("pi.txt"), expected);
+        std::string one_thread_console;
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            const bool estimate = c.count2 != 0;
+            const bool begun_early = threads > 1 && !estimate;
+            sim::SimulatedPlatform p;
+            p.threads = threads;
+            sim::TickScript script;
+            // Without an estimate the count stops at 18171 passes, where it gives a size of 5001.
+            script.speed(c.count1, 0, estimate ? UINT32_MAX : 18171);
+            if (estimate) script.computation(c.t1).speed(c.count2).computation(c.t2);
+            if (begun_early) {
+                script.computation_begun_early(1092);
+            } else {
+                script.computation(1092);
+            }
+            script.attach(p);
+            uint32_t started_by_second_reading = 0;
+            p.ticks = [&, reading = p.ticks] {
+                if (p.tick_readings == 1) started_by_second_reading = p.worker_start_requests;
+                return reading();
+            };
+            p.set_command_line({"5000", "pi.txt"});
+            ASSERT_EQ(sim::run(p), 0);
+            EXPECT_EQ(p.tick_readings, script.length());
+            const size_t at = p.console.find(announcement);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(
+                p.console.substr(at + announcement.size(), c.between.size() + real_prompt.size()),
+                c.between + real_prompt);
+            EXPECT_TRUE(p.console.ends_with(duration));
+            EXPECT_EQ(started_by_second_reading, threads - 1);
+            const auto& runs = script.computations();
+            ASSERT_EQ(runs.size(), estimate ? 3u : 1u);
+            // No worker is at work when a computation takes its first reading, nor, for the one
+            // begun early, its one reading at the end: each trial is timed alone, and the series
+            // taken over is whole before its end is read.
+            for (const sim::TickScript::Computation& run : runs) EXPECT_EQ(run.workers_out, 0u);
+            EXPECT_EQ(runs.back().digits, 5000u);
+            EXPECT_EQ(runs.back().googollen, oracle::words_for(5000));
+            EXPECT_EQ(runs.back().allocated_blocks, 5u);  // the trials' sums are gone
+            EXPECT_EQ(p.file("pi.txt"), expected);
+            EXPECT_EQ(p.worker_memory_held, 0);
+            if (threads == 1) {
+                one_thread_console = p.console;
+            } else {
+                EXPECT_EQ(p.console, one_thread_console);
+            }
+        }
     }
 }
 
@@ -368,7 +403,7 @@ std::vector<Instruction> disassembly_of_tickcount() {
     bool inside = false;
     while (std::getline(lines, line)) {
         if (!inside) {
-            inside = line.ends_with(" <TICKCOUNT(unsigned int)>:");
+            inside = line.ends_with(" <TICKCOUNT(unsigned int, void (*)(unsigned int))>:");
             continue;
         }
         // "  4c:<TAB>imul   %rsi,%rax"; the blank line after the function ends it.

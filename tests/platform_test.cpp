@@ -14,17 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <random>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/errorexit.h"
-#include "engine/calcpi.h"
 #include "platform/cpu_quota.h"
 #include "platform/linux_platform.h"
 #include "platform/pool.h"
@@ -294,30 +290,6 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-// Memory that the C++ library asks for and the system refuses ends the run as the program's
-// main says, here with its message of refused memory, and the digits gathered for the file until
-// then still reach it, as at any other end.
-TEST(LinuxPlatform, RefusedMemoryEndsWith255AndTheGatheredDigitsStillGoOut) {
-    e2e::TempDir dir;
-    const std::string path = (dir.path() / "pi.txt").string();
-    const std::string console = (dir.path() / "console").string();
-    const uint8_t digits[] = {' ', '3', '.', '\r', '\n', ' ', '1', '4', '1', '5', '9'};
-    EXPECT_EXIT(
-        {
-            if (::dup2(::open(console.c_str(), O_WRONLY | O_CREAT, 0644), 1) != 1) std::_Exit(3);
-            auto p = linux_platform();
-            platform::install(*p);
-            platform::end_run_when_memory_refused([] { ERROREXIT(NOMEMORY); });
-            platform::Handle h = 0;
-            if (!p->create_file(path.c_str(), h)) std::_Exit(1);
-            if (p->write_handle(h, digits, sizeof digits) != sizeof digits) std::_Exit(2);
-            std::get_new_handler()();
-        },
-        ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(dir.read("pi.txt"), std::string(std::begin(digits), std::end(digits)));
-    EXPECT_EQ(dir.read("console"), expected::utf8(expected::kNoMemory));
-}
-
 // The timer's first tick comes at once after the program's first read, which starts it; the
 // count then steps by one a whole tick later. A timer in the phase of the clock, or of the
 // program's start, has its first tick up to a whole tick later: a quarter of one in every fresh
@@ -537,6 +509,29 @@ TEST(LinuxPlatform, WorkersRunTheirJobsAndTheirMemoryIsAligned) {
 
 // The workers of one job wait for the next: a second job runs on the threads of the first, a
 // larger one on those and new ones, and after each join every job's work is there to read.
+// A worker's memory given back serves the next request, grown where the request is larger, with
+// what the last job left in it: its pages stay mapped from one job to the next.
+TEST(LinuxPlatform, WorkerMemoryGivenBackServesTheNextJobAsItWas) {
+    auto p = linux_platform();
+    constexpr size_t kSmall = 3 * 4096 + 100, kLarge = 200 * 4096;
+    uint8_t* first = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    uint8_t* second = static_cast<uint8_t*>(p->worker_memory(kSmall));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second) << "a block taken is not handed out twice";
+    std::memset(first, 0x5A, kSmall);
+    p->free_worker_memory(first);
+    EXPECT_EQ(p->worker_memory(kSmall), first);
+    p->free_worker_memory(first);
+    uint8_t* grown = static_cast<uint8_t*>(p->worker_memory(kLarge));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_TRUE(std::all_of(grown, grown + kSmall, [](uint8_t b) { return b == 0x5A; }));
+    std::memset(grown, 0, kLarge);
+    p->free_worker_memory(grown);
+    p->free_worker_memory(second);
+}
+
 TEST(Threads, TheLinuxPlatformsWorkersServeOneJobAfterAnother) {
     struct Job {
         pthread_t thread;

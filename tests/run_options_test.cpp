@@ -14,6 +14,14 @@
 
 namespace {
 
+// The options of the two values, and the lines that name those not understood.
+RunOptions read(const char* ruva_kernel, const char* ruva_threads, std::string& complaints) {
+    Complaints said;
+    const RunOptions options = read_run_options(ruva_kernel, ruva_threads, said);
+    complaints = said.text();
+    return options;
+}
+
 // The complaint about one value: a single line that names the variable and the value as given.
 void expect_one_line_naming(const std::string& complaints, const std::string& variable,
                             const char* value) {
@@ -38,7 +46,7 @@ TEST(RunOptions, KernelComesFromRuvaKernelWhenItNamesOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
         std::string complaints;
-        const RunOptions o = read_run_options(c.value, nullptr, complaints);
+        const RunOptions o = read(c.value, nullptr, complaints);
         EXPECT_EQ(o.kernel, c.kernel);
         EXPECT_EQ(o.threads, 0u);
         if (c.understood) {
@@ -50,7 +58,7 @@ TEST(RunOptions, KernelComesFromRuvaKernelWhenItNamesOne) {
     // Every name of the table is understood, and gives its kernel.
     for (const KernelName& k : KERNEL_NAMES) {
         std::string complaints;
-        EXPECT_EQ(read_run_options(k.name, nullptr, complaints).kernel, k.kernel) << k.name;
+        EXPECT_EQ(read(k.name, nullptr, complaints).kernel, k.kernel) << k.name;
         EXPECT_EQ(complaints, "");
     }
 }
@@ -72,7 +80,7 @@ TEST(RunOptions, ThreadsComeFromRuvaThreadsWhenItIsACount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
         std::string complaints;
-        const RunOptions o = read_run_options(nullptr, c.value, complaints);
+        const RunOptions o = read(nullptr, c.value, complaints);
         EXPECT_EQ(o.threads, c.threads);
         EXPECT_EQ(o.kernel, Kernel::AUTOMATIC);
         EXPECT_FALSE(o.threads_outright);
@@ -86,7 +94,7 @@ TEST(RunOptions, ThreadsComeFromRuvaThreadsWhenItIsACount) {
 
 TEST(RunOptions, EachValueNotUnderstoodHasALineOfItsOwn) {
     std::string complaints;
-    const RunOptions o = read_run_options("Scalar", "0", complaints);
+    const RunOptions o = read("Scalar", "0", complaints);
     EXPECT_EQ(o.kernel, Kernel::AUTOMATIC);
     EXPECT_EQ(o.threads, 0u);
     EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 2) << complaints;

@@ -172,9 +172,9 @@ TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
     whole.set_command_line({"20000", "pi.txt"});
     ASSERT_EQ(sim::run(whole), 0);
     ASSERT_EQ(whole.file("pi.txt"), expected);
-    // The series and the conversion each start three workers; the series' have memory.
+    // The series and the conversion (by halves) each start three workers, each with memory.
     ASSERT_EQ(whole.worker_start_requests, 6u);
-    ASSERT_EQ(whole.worker_memory_requests, 3u);
+    ASSERT_EQ(whole.worker_memory_requests, 6u);
     ASSERT_EQ(whole.workers_run, 6u);
 
     enum class Refused { start, memory };
@@ -197,10 +197,8 @@ TEST(Threads, RefusedWorkersAndWorkerMemoryLeaveTheSameBytes) {
                 EXPECT_EQ(p.console, whole.console);
                 EXPECT_EQ(p.worker_memory_held, 0);
                 EXPECT_GE(fault.hits, 1u);  // the refusal was met
-                // Refused from then on, the workers started before are left, and the
-                // conversion's three, which need no memory, when it is memory that is refused.
-                const uint32_t left = what == Refused::start ? at : at + 3;
-                EXPECT_EQ(p.workers_run, from_then ? left : whole.workers_run - 1);
+                // Refused from then on, the workers started before are left.
+                EXPECT_EQ(p.workers_run, from_then ? at : whole.workers_run - 1);
             }
         }
     }

@@ -21,9 +21,10 @@ inline void opaque(T& value) {
 
 }  // namespace
 
-uint32_t TICKCOUNT(uint32_t enough) {
+uint32_t TICKCOUNT(uint32_t enough, BesideCount beside) {
     platform::Platform& dos = platform::current();
     const uint32_t first = dos.read_tick_counter();
+    if (beside != nullptr) beside(first);
     while (dos.read_tick_counter() == first) {
     }
     platform::stage_done("edge wait");
@@ -46,13 +47,13 @@ uint32_t TICKCOUNT(uint32_t enough) {
     return count;
 }
 
-uint32_t TESTDIGITS(bool first) {
+uint32_t TESTDIGITS(bool first, BesideCount beside) {
     const uint32_t k = first ? 300 : 250;
     // floor(count * 300 / 1090) > DIGITS once count * 300 >= (DIGITS + 1) * 1090.
     const uint64_t past_digits = ((uint64_t{DIGITS} + 1) * 1090 + 299) / 300;
     const uint32_t enough =
         first ? static_cast<uint32_t>(std::min<uint64_t>(past_digits, UINT32_MAX)) : UINT32_MAX;
-    return static_cast<uint32_t>(uint64_t{TICKCOUNT(enough)} * k / 1090);
+    return static_cast<uint32_t>(uint64_t{TICKCOUNT(enough, beside)} * k / 1090);
 }
 
 uint64_t MULT64BIT(uint64_t value, uint32_t factor) {
@@ -61,8 +62,8 @@ uint64_t MULT64BIT(uint64_t value, uint32_t factor) {
     return uint64_t{low} * factor + (uint64_t{static_cast<uint32_t>(high * factor)} << 32);
 }
 
-void GUESSTIME() {
-    const uint32_t n1 = TESTDIGITS(true);
+void GUESSTIME(RunBeside beside) {
+    const uint32_t n1 = TESTDIGITS(true, beside.begin);
     if (DIGITS < n1) return;
     // Too small a trial (a speed count of 32 or less) makes no estimate.
     if (n1 < SMALLEST_TRIAL) return;
@@ -70,6 +71,7 @@ void GUESSTIME() {
     platform::Platform& dos = platform::current();
 
     print_message(ESTIMATEPROMPT);
+    if (beside.stop != nullptr) beside.stop();
     DIGITS = n1 - 4;
     const SumBuffer first = CALCPI();
     const uint32_t t1 = TICK;

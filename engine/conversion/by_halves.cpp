@@ -5,10 +5,10 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <iterator>
 
 #include "core/runvars.h"
 #include "engine/conversion/division_sweeps.h"
+#include "engine/conversion/ends.h"
 #include "engine/googol_limbs.h"
 #include "engine/limbs/arrays.h"
 #include "engine/limbs/divide.h"
@@ -18,6 +18,7 @@
 #include "engine/threads/team.h"
 #include "engine/tuning.h"
 #include "engine/working_memory.h"
+#include "platform/huge_pages.h"
 
 // The plan. A value below 10^(9N) has N chunks. Take I levels and leaves of c chunks, c even,
 // with c 2^I >= N: the value is a piece of c 2^I chunks. A piece of 2c 2^i chunks is split by
@@ -67,7 +68,7 @@ constexpr size_t INVERSE_LIMBS = MAX_TREE_CHUNKS / 2 + 2 * MAX_LEVELS;
 // leaf with the limbs that its sweeps write above it.
 constexpr size_t THREAD_SCRATCH =
     std::max({2 * MAX_DIVISOR_LIMBS + 1 + barrett_scratch(MAX_DIVISOR_LIMBS),
-              reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
+              block_reciprocal_scratch(MAX_DIVISOR_LIMBS), MAX_LEAF / 2 + LIMB_PAD,
               ten_power_scratch(9 * MAX_LEAF), multiply_scratch(MAX_DIVISOR_LIMBS)});
 
 // Shared products in blocks: a grid of up to SHARE_GRID x SHARE_GRID, from operands of
@@ -82,7 +83,8 @@ constexpr size_t board_limbs(int board) { return SHARE_GRID * SHARE_GRID * 2 * b
 // The pieces of the plan with the most levels: the whole value and every piece under it.
 constexpr size_t MAX_PIECES = (size_t{2} << (MAX_LEVELS - 1)) - 1;
 
-struct RadixMemory {
+// Huge pages: at the sizes of the conversion by halves a run touches some hundreds of its pages.
+struct alignas(platform::HUGE_PAGE) RadixMemory {
     alignas(64) uint64_t tree[MAX_TREE_CHUNKS / 2 + LIMB_PAD];
     alignas(64) uint64_t powers[POWER_LIMBS];
     alignas(64) uint64_t inverses[INVERSE_LIMBS];
@@ -106,6 +108,7 @@ struct Plan {
     uint64_t* power[MAX_LEVELS];
     size_t power_limbs[MAX_LEVELS];
     uint64_t* inverse[MAX_LEVELS];
+    size_t block[MAX_LEVELS];  // quotient limbs of a block of the divisions by P_i
 };
 
 Plan plan;
@@ -151,42 +154,24 @@ Piece piece_of(uint32_t h) {
 // --- waiting, and the boards that the threads share while they wait --------------------------
 
 // Set once a piece is made, a power and a reciprocal; every change to them and to a board is
-// an event, which wakes the threads that wait. A waiter reads the events before it looks a
-// last time, and sleeps only while they are what it read, so that no event is lost. Every
-// access but the loads of the spin comes after a delay point of team.h.
+// an event (team.h), which wakes the threads that wait. Every access but the loads of a spin
+// comes after a delay point of team.h.
 struct Flags {
     std::atomic<uint8_t> piece[MAX_PIECES];
     std::atomic<uint8_t> power[MAX_LEVELS];
     std::atomic<uint8_t> inverse[MAX_LEVELS];
-    std::atomic<uint32_t> events;
+    team::Events events;
     std::atomic<uint32_t> threads;  // the threads that have come to the job
 };
 
 Flags flags;
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void signal() {
-    flags.events.fetch_add(1, std::memory_order_seq_cst);
-    team::delay_at(team::Point::wake);
-    flags.events.notify_all();
-}
+void signal() { team::signal(flags.events); }
 
 void set(std::atomic<uint8_t>& flag) {
     team::delay_at(team::Point::publish);
     flag.store(1, std::memory_order_release);
     signal();
-}
-
-// Asleep until the next event after `seen`.
-void sleep_from(uint32_t seen) {
-    team::delay_at(team::Point::sleep);
-    flags.events.wait(seen, std::memory_order_seq_cst);
-    team::delay_at(team::Point::woken);
 }
 
 // A board of shared products: its blocks are claimed one by one, through state = batch << 32 |
@@ -245,11 +230,6 @@ void run_block(Board& board, size_t i, uint64_t* scratch) {
     }
 }
 
-bool claimable(const Board& board) {
-    const uint64_t s = board.state.load(std::memory_order_acquire);
-    return ((s >> 16) & 0xFFFF) < (s & 0xFFFF);
-}
-
 // Claims and forms one block of the board, if it has one left; gives whether it did.
 bool help(Board& board, uint64_t* scratch) {
     team::delay_at(team::Point::look);
@@ -274,25 +254,11 @@ bool help_any(uint64_t* scratch) {
 }
 
 // Waits until the flag is set, taking blocks of the boards meanwhile with the thread's scratch,
-// which its task does not use yet: a short spin, then asleep until the next event.
+// which its task does not use yet.
 void wait_for(const std::atomic<uint8_t>& flag, uint64_t* scratch) {
-    team::delay_at(team::Point::wait);
-    for (int spin = 0;;) {
-        if (flag.load(std::memory_order_acquire) != 0) return;
-        if (help_any(scratch)) {
-            spin = 0;
-            continue;
-        }
-        if (++spin < team::SPINS) {
-            relax();
-            continue;
-        }
-        team::delay_at(team::Point::mark);
-        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
-        if (flag.load(std::memory_order_acquire) != 0) return;
-        if (std::any_of(std::begin(boards), std::end(boards), claimable)) continue;
-        sleep_from(seen);
-    }
+    team::wait_for(
+        flags.events, [&] { return flag.load(std::memory_order_acquire) != 0; },
+        [&] { return help_any(scratch); });
 }
 
 bool worth_sharing(size_t bn) {
@@ -327,16 +293,10 @@ void shared_multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* 
     signal();
     while (help(board, board.poster_scratch)) {
     }
-    for (int spin = 0; board.done.load(std::memory_order_acquire) != count;) {
-        if (++spin < team::SPINS) {
-            relax();
-            continue;
-        }
-        team::delay_at(team::Point::mark);
-        const uint32_t seen = flags.events.load(std::memory_order_seq_cst);
-        if (board.done.load(std::memory_order_acquire) == count) break;
-        sleep_from(seen);
-    }
+    // The blocks that other threads took.
+    team::wait_for(
+        flags.events, [&] { return board.done.load(std::memory_order_acquire) == count; },
+        [] { return false; });
     std::fill(r, r + an + bn, 0);
     for (size_t i = 0; i < count; ++i) {
         const Block k = block_of(board, i);
@@ -378,8 +338,19 @@ void make_powers(uint64_t* scratch) {
     }
 }
 
+// The divisions of a level with few pieces go in two blocks of quotient limbs, which need a
+// reciprocal of half the size; with many, in one, whose reciprocal costs more but is shared by
+// more divisions.
+size_t block_of_level(int level, size_t k) {
+    const size_t pieces = size_t{1} << (plan.levels - 1 - level);
+    return pieces <= TWO_BLOCK_PIECES ? (k + 2) / 2 : k;
+}
+
 void make_inverse(int level, uint64_t* scratch, Multiply product) {
-    reciprocal(plan.inverse[level], plan.power[level], plan.power_limbs[level], scratch, product);
+    const size_t k = plan.power_limbs[level];
+    plan.block[level] = block_of_level(level, k);
+    block_reciprocal(plan.inverse[level], plan.power[level], k, plan.block[level], scratch,
+                     product);
     set(flags.inverse[level]);
 }
 
@@ -391,7 +362,7 @@ void split(const Piece& piece, uint32_t h, uint64_t* scratch, Multiply product) 
     const size_t vn = trimmed(v, 2 * half);
     uint64_t* q = scratch;
     uint64_t* r = q + k + 1;
-    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], r + k, product);
+    divide_barrett(q, r, v, vn, plan.power[i], k, plan.inverse[i], plan.block[i], r + k, product);
     assert(k <= half && trimmed(q, k + 1) <= half);
     std::copy(r, r + k, v);
     std::fill(v + k, v + half, 0);
@@ -489,19 +460,8 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
 }  // namespace fast
 uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
-    const uint16_t g = GOOGOLLEN;
-    uint64_t* limbs = working_memory.value;
-    const size_t whole = limbs_for(n);
-    assert(whole <= MAX_LIMBS);
-    words_to_limbs(limbs, value + (g - n), n);
-    std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
-    // The division loop trims at most two zero words from its used length at a time.
-    assert(2 * trimmed(limbs, whole) + 2 >= n);
-    const Digits digits = convert_by_halves(limbs, whole);
-    // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
-    size_t top = digits.count;
-    while (top > 1 && digits.chunks[top - 1] == 0) --top;
-    assert(top <= count);
-    for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = digits.chunks[i];
-    return static_cast<uint16_t>(count - top);
+    platform::prefer_huge_pages(&radix_memory, sizeof radix_memory);
+    const size_t whole = take_value(n, value);
+    const Digits digits = convert_by_halves(working_memory.value, whole);
+    return place_chunks(digits.chunks, digits.count, count, chunks);
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/runvars.h"
+#include "engine/conversion/ends.h"
 #include "engine/googol_limbs.h"
+#include "engine/limbs/powers.h"
+#include "engine/sizes.h"
 #include "engine/threads/team.h"
 #include "engine/tuning.h"
 #include "engine/working_memory.h"
@@ -30,10 +32,8 @@ namespace fast {
 
 namespace {
 
-constexpr uint64_t power_of_five(unsigned e) { return e == 0 ? 1 : 5 * power_of_five(e - 1); }
-
 constexpr unsigned SHIFT = CHOP_STAGE_DIGITS - 1;
-constexpr uint64_t TWICE_FIVE_27 = 2 * power_of_five(CHOP_STAGE_DIGITS);
+constexpr uint64_t TWICE_FIVE_27 = 2 * power_of(5, CHOP_STAGE_DIGITS);
 static_assert(TWICE_FIVE_27 >> 63 == 1,
               "10^CHOP_STAGE_DIGITS is 2^SHIFT times a limb with its top bit set");
 constexpr uint64_t LOW_BITS = (uint64_t{1} << SHIFT) - 1;
@@ -116,7 +116,7 @@ void store_chunks(const ChopSweep& s, uint32_t* chunks) {
 // Sizes of the quotients from the logarithms: a value below 2^bits divided w times by 10^D, D
 // the decimals of a sweep, is below 2^(bits - D w log2 10).
 FallingBits quotient_bits(size_t bits) {
-    return {bits + 1e-3, CHOP_STAGE_DIGITS * CHOP_STAGES * std::log2(10.0)};
+    return {bits + 1e-3, CHOP_STAGE_DIGITS * CHOP_STAGES * LOG2_10};
 }
 
 static_assert(sizeof WorkingMemory::progress / sizeof(team::Progress) >= MOST_CHOP_SWEEPS &&
@@ -180,16 +180,8 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
     using namespace fast;
     assert(team::admits(wavefront, MAX_CHOP_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
-    const uint16_t g = GOOGOLLEN;
-    uint64_t* limbs = working_memory.value;
-    const size_t whole = limbs_for(n);
-    assert(whole <= MAX_LIMBS);
-    words_to_limbs(limbs, value + (g - n), n);
-    std::memset(limbs + whole, 0, LIMB_PAD * sizeof(uint64_t));
-    std::memset(value + (g - n), 0, size_t{n} * sizeof(uint32_t));
-    const size_t used = trimmed(limbs, whole);
-    // The division loop trims at most two zero words from its used length at a time.
-    assert(2 * used + 2 >= n);
+    const uint64_t* limbs = working_memory.value;
+    const size_t used = trimmed(limbs, take_value(n, value));
     const size_t bits =
         used == 0 ? 0 : 64 * used - static_cast<size_t>(__builtin_clzll(limbs[used - 1]));
     chop_job = {bits, quotient_bits(bits).steps(), wavefront};
@@ -199,10 +191,6 @@ uint16_t fast_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks,
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     team::run({tasks, nullptr, nullptr, run_task, nullptr, 0, nullptr,
                threads_for(CHUNK_DIGITS * count, CONVERSION_DECIMALS_PER_THREAD)});
-    // The top chunk is the highest one that is not 0, or the lowest when the value was 0.
-    size_t top = size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps;
-    while (top > 1 && working_memory.chunks[top - 1] == 0) --top;
-    assert(top <= count);
-    for (size_t i = 0; i < top; ++i) chunks[count - 1 - i] = working_memory.chunks[i];
-    return static_cast<uint16_t>(count - top);
+    return place_chunks(working_memory.chunks, size_t{CHUNKS_PER_SWEEP} * chop_job.sweeps, count,
+                        chunks);
 }

@@ -144,6 +144,12 @@ uint64_t addmul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m) {
     return carry;
 }
 
+uint64_t divide_1(uint64_t* q, const uint64_t* a, size_t n, uint64_t d) {
+    uint64_t r = 0;
+    for (size_t i = n; i-- > 0;) q[i] = hardware_step(r, a[i], d);
+    return r;
+}
+
 int compare(const uint64_t* a, const uint64_t* b, size_t n) {
     for (size_t i = n; i-- > 0;) {
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;

@@ -1,6 +1,6 @@
 // The one-pass operations on limb arrays, least significant limb first: sums, differences,
-// products and differences by one limb, and the comparison. {r, n} is the value of the n limbs
-// from r.
+// products, differences and the quotient by one limb, and the comparison. {r, n} is the value of
+// the n limbs from r.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,9 @@ uint64_t sub_1(uint64_t* r, size_t n, uint64_t c);
 uint64_t mul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m);
 // {r, n} += {a, n} * m; gives the limb above. r and a do not overlap.
 uint64_t addmul_1(uint64_t* r, const uint64_t* a, size_t n, uint64_t m);
+// {q, n} = {a, n} / d, d != 0, top limb first on the processor's divider; gives the remainder.
+// q may be a.
+uint64_t divide_1(uint64_t* q, const uint64_t* a, size_t n, uint64_t d);
 // The sign of {a, n} - {b, n}: -1, 0 or 1.
 int compare(const uint64_t* a, const uint64_t* b, size_t n);
 

@@ -18,26 +18,23 @@
 //     x1 = x0 B^(k-h) + x0 e / B^(2h),
 // where e is cut to its limbs from h - 1 up, which loses less than one more.
 //
-// The division: q1 = floor(v / B^(k-1)), q3 = floor(q1 x / B^(k+1)). With the exact reciprocal
-// q3 is the quotient or up to two less (Barrett); x, up to RECIPROCAL_SHORTFALL - 1 below it,
-// takes away less than RECIPROCAL_SHORTFALL more, since q1 < B^(k+1). The remainder v - q3 p
-// is then below (RECIPROCAL_SHORTFALL + 3) p: it is formed modulo B^(k+1), and p taken away
-// while it is at least p.
+// The division, a block of len <= h quotient limbs at a time from the top, each the quotient of
+// a u < p B^len by p (the remainder so far and the next len limbs of v): with the exact
+// reciprocal m = floor(B^(k+len) / p), q1 = floor(u / B^(k-1)) < B^(len+1) and m <= B^(len+1),
+// q3 = floor(q1 m / B^(len+1)) is the quotient or up to two less (Barrett: (q1 + 1)(m + 1)
+// exceeds u B^(len+1) / p by less than 2 B^(len+1)). x's top limbs, up to 3 below m, take away
+// less than 3 more, so that q3 is the quotient less at most 5. The remainder u - q3 p is then
+// below BARRETT_STEPS p: it is formed modulo B^(k+1), and p taken away while it is at least p. A
+// single block (h = k) is Barrett's division; two of half the size need a reciprocal of half the
+// size.
 
 namespace fast {
-
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d) {
-    uint64_t r = 0;
-    for (size_t i = n; i-- > 0;) value[i] = hardware_step(r, value[i], d);
-    return r;
-}
 
 void divide_schoolbook(uint64_t* q, uint64_t* u, size_t un, const uint64_t* d, size_t dn,
                        uint64_t* scratch) {
     assert(un >= dn && dn >= 1 && d[dn - 1] != 0);
     if (dn == 1) {
-        uint64_t r = 0;
-        for (size_t i = un; i-- > 0;) q[i] = hardware_step(r, u[i], d[0]);
+        const uint64_t r = divide_1(q, u, un, d[0]);
         std::fill(u, u + un, 0);
         u[0] = r;
         return;
@@ -120,48 +117,72 @@ void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch, Mul
     assert(out == 0);
 }
 
+void block_reciprocal(uint64_t* x, const uint64_t* p, size_t k, size_t h, uint64_t* scratch,
+                      Multiply product) {
+    assert(h >= 1 && h <= k && p[k - 1] != 0);
+    uint64_t* y = scratch;
+    if (h + 2 >= k) {
+        // floor(B^(2k) / p) less at most 3, then its limbs from k - h up: less at most 3 when
+        // h = k, 1 otherwise.
+        reciprocal(y, p, k, y + k + 2, product);
+        std::copy(y + (k - h), y + (k + 2), x);
+        return;
+    }
+    // From the top t = h + 2 limbs pt of p: B^(k+h) / p lies between B^(h+t) / pt - 1 and
+    // B^(h+t) / pt (pt <= p / B^(k-t) < pt + 1, pt >= B^(t-1)), and so does floor(y / B^2) - 1
+    // for y = floor(B^(2t) / pt) less at most 3, to within 3 below.
+    const size_t t = h + 2;
+    reciprocal(y, p + (k - t), t, y + t + 2, product);
+    std::copy(y + 2, y + (t + 2), x);
+    [[maybe_unused]] const uint64_t short_of = sub_1(x, h + 2, 1);
+    assert(short_of == 0);
+}
+
 void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, const uint64_t* p,
-                    size_t k, const uint64_t* x, uint64_t* scratch, Multiply product) {
-    assert(k >= 1 && p[k - 1] != 0 && vn <= 2 * k);
+                    size_t k, const uint64_t* x, size_t h, uint64_t* scratch, Multiply product) {
+    assert(k >= 1 && p[k - 1] != 0 && vn <= 2 * k && h >= 1 && h <= k);
     std::fill(q, q + k + 1, 0);
-    uint64_t* rem = scratch;  // k + 1 limbs
-    uint64_t* rest = rem + k + 1;
-    if (vn >= k) {
-        const uint64_t* q1 = v + (k - 1);
-        const size_t q1n = vn - (k - 1);
-        const size_t xn = trimmed(x, k + 2);
-        uint64_t* q2 = rest;  // xn + q1n limbs
-        uint64_t* after = q2 + xn + q1n;
-        if (xn >= q1n) {
-            product(q2, x, xn, q1, q1n, after);
-        } else {
-            product(q2, q1, q1n, x, xn, after);
-        }
-        for (size_t i = k + 1; i < xn + q1n; ++i) {
-            assert(i - (k + 1) < k + 1 || q2[i] == 0);
-            if (i - (k + 1) < k + 1) q[i - (k + 1)] = q2[i];
-        }
+    if (vn < k) {
+        std::copy(v, v + vn, r);
+        std::fill(r + vn, r + k, 0);
+        return;
     }
-    const size_t qn = trimmed(q, k + 1);
-    const size_t low = std::min(vn, k + 1);
-    std::copy(v, v + low, rem);
-    std::fill(rem + low, rem + k + 1, 0);
-    if (qn != 0) {
-        uint64_t* t = rest;  // qn + k limbs
-        if (qn >= k) {
-            product(t, q, qn, p, k, t + qn + k);
-        } else {
-            product(t, p, k, q, qn, t + qn + k);
+    uint64_t* w = scratch;  // the dividend, then the remainder as it comes down: vn + 1 limbs
+    uint64_t* estimate = w + vn + 1;         // 2h + 3 limbs
+    uint64_t* taken = estimate + 2 * h + 3;  // k + h + 2 limbs
+    uint64_t* rest = taken + k + h + 2;
+    std::copy(v, v + vn, w);
+    w[vn] = 0;
+    const size_t qn = vn - k + 1;
+    const size_t blocks = (qn + h - 1) / h;
+    for (size_t b = blocks; b-- > 0;) {
+        const size_t lo = b * h;
+        const size_t len = std::min(h, qn - lo);
+        uint64_t* u = w + lo;  // k + len limbs, below p B^len
+        const uint64_t* top = u + (k - 1);
+        const uint64_t* xl = x + (h - len);  // len + 2 limbs
+        product(estimate, xl, len + 2, top, len + 1, rest);
+        uint64_t* qb = estimate + (len + 1);  // len + 2 limbs, the last two 0
+        const size_t qbn = trimmed(qb, len + 2);
+        assert(qbn <= len);
+        if (qbn != 0) {
+            if (qbn <= k) {
+                product(taken, p, k, qb, qbn, rest);
+            } else {
+                product(taken, qb, qbn, p, k, rest);
+            }
+            sub_n(u, u, taken, k + 1);
         }
-        sub_n(rem, rem, t, k + 1);
+        [[maybe_unused]] uint64_t steps = 0;
+        while (u[k] != 0 || compare(u, p, k) >= 0) {
+            u[k] -= sub_n(u, u, p, k);
+            add_1(qb, len + 2, 1);
+            assert(++steps <= BARRETT_STEPS);
+        }
+        std::copy(qb, qb + len, q + lo);
+        std::fill(u + k, u + k + len, 0);
     }
-    [[maybe_unused]] uint64_t steps = 0;
-    while (rem[k] != 0 || compare(rem, p, k) >= 0) {
-        rem[k] -= sub_n(rem, rem, p, k);
-        add_1(q, k + 1, 1);
-        assert(++steps < RECIPROCAL_SHORTFALL + 3);
-    }
-    std::copy(rem, rem + k, r);
+    std::copy(w, w + k, r);
 }
 
 }  // namespace fast

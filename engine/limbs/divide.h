@@ -1,6 +1,7 @@
-// Division of limb arrays (least significant limb first): the schoolbook
-// long division, a reciprocal by Newton's iteration, and the division by a divisor whose
-// reciprocal is known (Barrett's), exact through its correction steps. Nothing here allocates.
+// Division of limb arrays (least significant limb first): the schoolbook long division, a
+// reciprocal by Newton's iteration, and the division by a divisor whose reciprocal is known
+// (Barrett's, in blocks of quotient limbs), exact through its correction steps. Nothing here
+// allocates.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +16,6 @@ namespace fast {
 // that shares a large product out among threads.
 using Multiply = void (*)(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn,
                           uint64_t* scratch);
-
-// {value, n} = {value, n} / d, d != 0; gives the remainder.
-uint64_t divide_limbs(uint64_t* value, size_t n, uint64_t d);
 
 // Limbs of scratch of divide_schoolbook with a dividend of un limbs and a divisor of dn.
 constexpr size_t schoolbook_scratch(size_t un, size_t dn) { return un + dn + 1; }
@@ -39,12 +37,24 @@ constexpr size_t reciprocal_scratch(size_t k) { return 12 * k + 256; }
 void reciprocal(uint64_t* x, const uint64_t* p, size_t k, uint64_t* scratch,
                 Multiply product = multiply);
 
-constexpr size_t barrett_scratch(size_t k) { return 14 * k + 128; }
+// A reciprocal for quotients of h limbs by {p, k}: {x, h + 2} = floor(B^(k+h) / {p, k}) less at
+// most 3, never more, 1 <= h <= k, p[k - 1] != 0; from the top h + 2 limbs of p alone when
+// there are more. h = k gives reciprocal(p) itself. scratch: block_reciprocal_scratch(k) limbs.
+constexpr size_t block_reciprocal_scratch(size_t k) { return reciprocal_scratch(k) + k + 2; }
+void block_reciprocal(uint64_t* x, const uint64_t* p, size_t k, size_t h, uint64_t* scratch,
+                      Multiply product = multiply);
+
+// The most correction steps of a block of divide_barrett.
+inline constexpr uint64_t BARRETT_STEPS = 6;
+
+constexpr size_t barrett_scratch(size_t k) { return 16 * k + 320; }
 
 // {v, vn} = {q, k + 1} * {p, k} + {r, k} with {r, k} < {p, k}, for {v, vn} < B^(2k), vn <= 2k,
-// p[k - 1] != 0 and {x, k + 2} = reciprocal(p). Gives the quotient and the remainder in full
+// p[k - 1] != 0 and {x, h + 2} = block_reciprocal(p, k, h): the quotient in blocks of h limbs,
+// each by Barrett's method with the top limbs of x. Gives the quotient and the remainder in full
 // (zeros on top); q and r overlap nothing. scratch: barrett_scratch(k) limbs.
 void divide_barrett(uint64_t* q, uint64_t* r, const uint64_t* v, size_t vn, const uint64_t* p,
-                    size_t k, const uint64_t* x, uint64_t* scratch, Multiply product = multiply);
+                    size_t k, const uint64_t* x, size_t h, uint64_t* scratch,
+                    Multiply product = multiply);
 
 }  // namespace fast

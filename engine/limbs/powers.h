@@ -9,7 +9,10 @@
 
 namespace fast {
 
-constexpr uint64_t power_of_ten(unsigned e) { return e == 0 ? 1 : 10 * power_of_ten(e - 1); }
+// base^e in one limb, at compile time; it must fit.
+constexpr uint64_t power_of(uint64_t base, unsigned e) {
+    return e == 0 ? 1 : base * power_of(base, e - 1);
+}
 
 // Limbs of 5^e: 5^e < 2^(64 five_power_limbs(e)).
 constexpr size_t five_power_limbs(uint32_t e) { return (size_t{e} * 2322 / 1000) / 64 + 1; }

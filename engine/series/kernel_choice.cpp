@@ -1,5 +1,8 @@
 #include "engine/series/kernel_choice.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "core/run_options.h"
 #include "core/runvars.h"
 #include "engine/series/scalar_kernel.h"
@@ -9,7 +12,7 @@ namespace fast {
 
 namespace {
 
-void scalar_kernel(size_t limbs) { scalar_series(limbs, series_wavefront(DIGITS)); }
+team::Job scalar_kernel(size_t limbs) { return scalar_series(limbs, series_wavefront(DIGITS)); }
 
 }  // namespace
 
@@ -32,11 +35,17 @@ bool series_on_vector_units() {
 #endif
 }
 
-// Asked of the processor once.
+// Asked of the processor once, by whichever thread asks first.
 bool vector_kernel_present() {
 #ifdef RUVA_VECTOR_SERIES
-    static const bool vector_units = vector_units_present();
-    return vector_units;
+    enum : uint8_t { UNASKED, ABSENT, PRESENT };
+    static constinit std::atomic<uint8_t> answer{UNASKED};
+    uint8_t known = answer.load(std::memory_order_relaxed);
+    if (known == UNASKED) {
+        known = vector_units_present() ? PRESENT : ABSENT;
+        answer.store(known, std::memory_order_relaxed);
+    }
+    return known == PRESENT;
 #else
     return false;
 #endif

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/threads/team.h"
 #include "engine/tuning.h"
 
 namespace fast {
 
-// A kernel of the series: the three series, from the scale in working_memory.scale (limbs
-// limbs), into working_memory.sum.
-using SeriesKernel = void (*)(size_t limbs);
+// A kernel of the series: the job of the three series, from the scale in working_memory.scale
+// (limbs limbs), into working_memory.sum, which the caller runs (team.h).
+using SeriesKernel = team::Job (*)(size_t limbs);
 
 // The kernel of a run at DIGITS: the vector one where this build has it, the processor runs it
 // (tested once) and the user asked for it, or left the choice to the program from

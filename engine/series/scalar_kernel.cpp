@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/runvars.h"
-#include "engine/limbs/divide.h"
+#include "engine/limbs/arrays.h"
 #include "engine/series.h"
 #include "engine/series/task_plan.h"
 #include "engine/threads/team.h"
@@ -297,7 +297,7 @@ SeriesJob series_job;
 void set_up(uint64_t* power, const Series& s, size_t limbs) {
     std::memcpy(power, working_memory.scale, (limbs + LIMB_PAD) * sizeof(uint64_t));
     const size_t n = multiply_repeatedly<1>(power, trimmed(power, limbs), uint64_t{s.c} * s.x);
-    divide_limbs(power, n, uint64_t{s.x} * s.x * s.x * s.x);
+    divide_1(power, power, n, uint64_t{s.x} * s.x * s.x * s.x);
 }
 
 template <bool SUBTRACT>
@@ -336,18 +336,12 @@ void run_task(void*, uint32_t index, void* memory) {
 // A worker's sum into the calling thread's, modulo 2^(64 top).
 void add_sum(void*, void* memory) {
     const auto* part = static_cast<const uint64_t*>(memory);
-    uint64_t* sum = working_memory.sum;
-    uint64_t carry = 0;
-    for (size_t i = 0; i < series_job.top; ++i) {
-        const u128 t = u128{sum[i]} + part[i] + carry;
-        sum[i] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-    }
+    add_n(working_memory.sum, working_memory.sum, part, series_job.top);  // the carry out dropped
 }
 
 }  // namespace
 
-void scalar_series(size_t limbs, team::Wavefront wavefront) {
+team::Job scalar_series(size_t limbs, team::Wavefront wavefront) {
     assert(team::admits(wavefront, MAX_SWEEPS_PER_TASK));
     assert(wavefront.block_limbs >= 1);
     uint32_t sweeps[SERIES];
@@ -360,8 +354,14 @@ void scalar_series(size_t limbs, team::Wavefront wavefront) {
     series_job.wavefront = wavefront;
     const uint32_t tasks = plan_series_tasks(sweeps, wavefront.sweeps_per_task, series_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
-    team::run({tasks, nullptr, clear_sum, run_task, add_sum, series_job.top * sizeof(uint64_t),
-               working_memory.sum, threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
+    return {tasks,
+            nullptr,
+            clear_sum,
+            run_task,
+            add_sum,
+            series_job.top * sizeof(uint64_t),
+            working_memory.sum,
+            threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)};
 }
 
 SweepDivisors sweep_divisors(uint32_t k, uint32_t x) {

@@ -60,9 +60,9 @@ SweepDivisors sweep_divisors(uint32_t k, uint32_t x);
 void sweep_pairs(uint64_t* sum, size_t sum_limbs, uint64_t* power, size_t n,
                  const SweepDivisors& divisors, bool subtract);
 
-// The three series, from the scale in working_memory.scale (limbs limbs), into
+// The job of the three series, from the scale in working_memory.scale (limbs limbs), into
 // working_memory.sum by the sweeps in the wavefront given: the same limbs for every wavefront
-// and every number of threads.
-void scalar_series(size_t limbs, team::Wavefront wavefront);
+// and every number of threads. Its tasks read the scale from the first on.
+team::Job scalar_series(size_t limbs, team::Wavefront wavefront);
 
 }  // namespace fast

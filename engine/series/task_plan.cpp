@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 
 #include "core/runvars.h"
 
@@ -34,8 +33,8 @@ uint32_t plan_series_tasks(const uint32_t (&steps)[SERIES], uint32_t per_task, S
 namespace fast {
 
 FallingBits power_bits(const Series& s, uint32_t pairs) {
-    return {std::log2(s.c) + (DIGITS + 1.0) * std::log2(10.0) - 3 * std::log2(s.x) + 1e-3,
-            4 * pairs * std::log2(s.x)};
+    return {log2_of(s.c) + (DIGITS + 1.0) * LOG2_10 - 3 * log2_of(s.x) + 1e-3,
+            4 * pairs * log2_of(s.x)};
 }
 
 }  // namespace fast

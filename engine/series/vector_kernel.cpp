@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/runvars.h"
+#include "engine/limbs/arrays.h"
 #include "engine/limbs/division_step.h"
 #include "engine/series.h"
 #include "engine/series/task_plan.h"
@@ -394,13 +395,7 @@ void add_sum(void*, void* memory) {
     carry_digits(digits, lane_job.sum_digits);
     const size_t top = lane_job.limbs + LIMB_PAD;
     digits_to_limbs(lane_memory.limbs, top, digits, lane_job.sum_digits);
-    uint64_t* sum = working_memory.sum;
-    uint64_t carry = 0;
-    for (size_t i = 0; i < top; ++i) {
-        const u128 t = u128{sum[i]} + lane_memory.limbs[i] + carry;
-        sum[i] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-    }
+    add_n(working_memory.sum, working_memory.sum, lane_memory.limbs, top);  // the carry out dropped
 }
 
 }  // namespace
@@ -432,7 +427,7 @@ RUVA_VECTOR_UNITS void vector_lane_steps(uint64_t* rn, const uint64_t* u, const 
     _mm512_storeu_si512(rn, r);
 }
 
-void vector_series(size_t limbs) {
+team::Job vector_series(size_t limbs) {
     lane_job.limbs = limbs;
     lane_job.digits = digits_for(limbs);
     lane_job.sum_digits = lane_job.digits + DIGIT_PAD;
@@ -441,10 +436,16 @@ void vector_series(size_t limbs) {
     const uint32_t tasks = plan_series_tasks(passes, PASSES_PER_TASK, lane_job.tasks);
     for (uint32_t i = 0; i < tasks; ++i) team::reset(working_memory.progress[i]);
     std::memset(working_memory.sum, 0, (limbs + LIMB_PAD) * sizeof(uint64_t));
-    team::run({tasks, nullptr, clear_sum, run_task, add_sum,
-               (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t), lane_memory.own_sum,
-               threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD)});
-    add_sum(nullptr, lane_memory.own_sum);
+    // The calling thread's sum is in digits too: end adds it as it adds the workers'.
+    return {tasks,
+            nullptr,
+            clear_sum,
+            run_task,
+            add_sum,
+            (SUM_HEADER + lane_job.sum_digits) * sizeof(uint64_t),
+            lane_memory.own_sum,
+            threads_for(DIGITS, SERIES_DECIMALS_PER_THREAD),
+            true};
 }
 
 }  // namespace fast

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/limbs/lanes.h"
+#include "engine/threads/team.h"
 
 #if defined(__x86_64__) && !defined(RUVA_PORTABLE_KERNELS)
 #define RUVA_VECTOR_SERIES 1
@@ -24,10 +25,10 @@ bool vector_units_present();
 // quotient digit. Only where vector_units_present().
 void vector_lane_steps(uint64_t* rn, const uint64_t* u, const LaneDivisor* d, uint64_t* q);
 
-// The three series, from the scale in working_memory.scale (limbs limbs), into
+// The job of the three series, from the scale in working_memory.scale (limbs limbs), into
 // working_memory.sum: the same limbs as the scalar sweeps leave there, for every number of
-// threads. Only where vector_units_present().
-void vector_series(size_t limbs);
+// threads. Its tasks read the scale from the first on. Only where vector_units_present().
+team::Job vector_series(size_t limbs);
 
 }  // namespace fast
 #endif

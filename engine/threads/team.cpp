@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cassert>
 
 #include "core/run_options.h"
 #include "engine/tuning.h"
 #include "platform/platform.h"
+#include "platform/word_wait.h"
 
 namespace team {
 
 namespace {
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 DelayHook delay_hook = nullptr;
 
@@ -25,7 +22,7 @@ inline void delay(Point point) {
 }
 
 struct Shared {
-    const Job* job;
+    Job job;
     std::atomic<uint32_t> next_task{0};
 };
 
@@ -35,7 +32,7 @@ struct Member {
 };
 
 void take_tasks(Shared& shared, void* memory) {
-    const Job& job = *shared.job;
+    const Job& job = shared.job;
     if (job.begin != nullptr) job.begin(job.context, memory);
     for (;;) {
         const uint32_t task = shared.next_task.fetch_add(1, std::memory_order_relaxed);
@@ -58,7 +55,7 @@ void publish(Progress& p, uint32_t ready) {
     const uint32_t was = p.word.exchange(ready, std::memory_order_release);
     if ((was & ASLEEP) != 0) {
         delay(Point::wake);
-        p.word.notify_all();
+        platform::wake_all(p.word);
     }
 }
 
@@ -69,10 +66,12 @@ uint32_t current(const Progress& p) {
 
 uint32_t wait_until(Progress& p, uint32_t needed) {
     delay(Point::wait);
-    for (int spin = 0; spin < SPINS; ++spin) {
-        const uint32_t ready = p.word.load(std::memory_order_acquire) & ~ASLEEP;
-        if (ready <= needed) return ready;
-        relax();
+    uint32_t ready = 0;
+    if (spin_until([&] {
+            ready = p.word.load(std::memory_order_acquire) & ~ASLEEP;
+            return ready <= needed;
+        })) {
+        return ready;
     }
     delay(Point::look);
     uint32_t word = p.word.load(std::memory_order_acquire);
@@ -86,21 +85,56 @@ uint32_t wait_until(Progress& p, uint32_t needed) {
             }
             word |= ASLEEP;
         }
-        delay(Point::sleep);
-        p.word.wait(word, std::memory_order_acquire);
-        delay(Point::woken);
+        sleep_on(p.word, word);
         word = p.word.load(std::memory_order_acquire);
     }
+}
+
+void sleep_on(std::atomic<uint32_t>& word, uint32_t expected) {
+    delay(Point::sleep);
+    platform::wait_while(word, expected);
+    delay(Point::woken);
+}
+
+void signal(Events& events) {
+    events.count.fetch_add(1, std::memory_order_seq_cst);
+    delay(Point::wake);
+    platform::wake_all(events.count);
 }
 
 void set_delay_hook(DelayHook hook) { delay_hook = hook; }
 
 void delay_at(Point point) { delay(point); }
 
-void run(const Job& job) {
+namespace {
+
+// The job open between start and finish or abandon, and its workers.
+Shared shared;
+std::array<Member, platform::MAX_THREADS> members;
+unsigned workers = 0;
+bool is_open = false;
+
+// The workers' end: they are joined, each one's memory given to end (when `ended`) and back.
+void end_workers(bool ended) {
     platform::Platform& dos = platform::current();
-    Shared shared{&job};
-    static std::array<Member, platform::MAX_THREADS> members;
+    if (workers > 0) dos.join_workers();
+    const Job& job = shared.job;
+    for (unsigned i = 0; i < workers; ++i) {
+        if (ended && job.end != nullptr) job.end(job.context, members[i].memory);
+        if (members[i].memory != nullptr) dos.free_worker_memory(members[i].memory);
+    }
+    workers = 0;
+    is_open = false;
+}
+
+}  // namespace
+
+unsigned start(const Job& job) {
+    assert(!is_open);
+    platform::Platform& dos = platform::current();
+    shared.job = job;
+    shared.next_task.store(0, std::memory_order_relaxed);
+    is_open = true;
     // A thread with no task would only be started and joined. The run's bound (RUVA_THREADS) and
     // the platform keep to what the job can use; a test's platform may give more, to run the
     // tasks on many threads at any size.
@@ -113,7 +147,7 @@ void run(const Job& job) {
     const unsigned wanted = std::min(given, tasks);
     // A worker that the system refuses, or its memory, is one worker fewer, and the rest are
     // still tried: a refusal now and then (EAGAIN, a thread limit just reached) costs no more.
-    unsigned workers = 0;
+    workers = 0;
     for (unsigned tries = 1; tries < wanted; ++tries) {
         void* memory = nullptr;
         if (job.memory_bytes != 0) {
@@ -127,12 +161,29 @@ void run(const Job& job) {
         }
         ++workers;
     }
+    return workers;
+}
+
+void finish() {
+    assert(is_open);
+    const Job& job = shared.job;
     take_tasks(shared, job.own_memory);
-    if (workers > 0) dos.join_workers();
-    for (unsigned i = 0; i < workers; ++i) {
-        if (job.end != nullptr) job.end(job.context, members[i].memory);
-        if (members[i].memory != nullptr) dos.free_worker_memory(members[i].memory);
-    }
+    end_workers(true);
+    if (job.end_own && job.end != nullptr) job.end(job.context, job.own_memory);
+}
+
+void abandon() {
+    assert(is_open);
+    // A task already taken waits only on earlier ones, all taken by workers that are running.
+    shared.next_task.store(shared.job.tasks, std::memory_order_relaxed);
+    end_workers(false);
+}
+
+bool open() { return is_open; }
+
+void run(const Job& job) {
+    start(job);
+    finish();
 }
 
 }  // namespace team

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,7 +78,8 @@ public:
     uint32_t flushes = 0;
     uint32_t worker_start_requests = 0;
     uint32_t worker_memory_requests = 0;
-    uint32_t workers_run = 0;        // workers that were started and ran their job
+    uint32_t workers_run = 0;  // workers that were started and ran their job
+    size_t workers_out() const { return workers_.size(); }  // started and not yet joined
     int32_t worker_memory_held = 0;  // blocks of worker memory not given back
     std::optional<uint8_t> exit_code;
     // What the run asked of its system, in order, while keep_events is set:

@@ -1,11 +1,13 @@
 // A scripted tick counter: the readings the program makes, phase by phase, in the order it makes
 // them. A speed measurement is the wait for the counter to change and then one reading a pass;
-// a timed computation reads the counter twice, around its series. At the first reading of each
-// computation the script notes what that computation was given, so that a test can check the
-// size of every trial the program ran.
+// a timed computation reads the counter twice, around its series, or once, at its end, when its
+// series was begun beside the speed count before it, from that count's first reading. At the
+// first reading of each computation the script notes what that computation was given, so that a
+// test can check the size of every trial the program ran, and whether it ran alone.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -22,6 +24,7 @@ public:
         uint32_t digits;
         uint16_t googollen;
         uint32_t allocated_blocks;  // the program's block, trial sums still held, four buffers
+        size_t workers_out;         // started and not yet joined: a series under way before it
     };
 
     // The counter's value at the start of the next phase.
@@ -36,6 +39,7 @@ public:
     // counter once a pass up to there and no more.
     TickScript& speed(uint32_t passes, uint32_t wait = 0, uint32_t stop = UINT32_MAX) {
         add({Kind::speed, now_, passes, wait, wait + 2 + std::min(passes, stop)});
+        speed_start_ = now_;
         now_ += 2;
         return *this;
     }
@@ -56,6 +60,14 @@ public:
         return *this;
     }
 
+    // A timed computation whose series was begun beside the last speed measurement, at its first
+    // reading, and takes `elapsed` ticks from there: one reading, at its end.
+    TickScript& computation_begun_early(uint32_t elapsed) {
+        add({Kind::begun_early, speed_start_, elapsed, 0, 1});
+        now_ = speed_start_ + elapsed;
+        return *this;
+    }
+
     // Makes this script the platform's tick counter. The script must outlive the run.
     void attach(SimulatedPlatform& p) {
         platform_ = &p;
@@ -67,7 +79,7 @@ public:
     const std::vector<Computation>& computations() const { return computations_; }
 
 private:
-    enum class Kind { speed, jump, computation };
+    enum class Kind { speed, jump, computation, begun_early };
     struct Phase {
         Kind kind;
         uint32_t start;
@@ -97,18 +109,26 @@ private:
                     return index < 5 ? ph.a : ph.a + 1;
                 case Kind::computation:
                     if (index == 0) {
-                        computations_.push_back(
-                            {DIGITS, GOOGOLLEN, platform_->pool().allocated_blocks()});
+                        note_computation();
                         return ph.start;
                     }
+                    return ph.start + ph.a;
+                case Kind::begun_early:
+                    note_computation();
                     return ph.start + ph.a;
             }
         }
         throw std::logic_error("the tick counter was read more often than scripted");
     }
 
+    void note_computation() {
+        computations_.push_back(
+            {DIGITS, GOOGOLLEN, platform_->pool().allocated_blocks(), platform_->workers_out()});
+    }
+
     std::vector<Phase> phases_;
     uint32_t now_ = 1000;
+    uint32_t speed_start_ = 0;  // the first reading of the last speed measurement
     uint32_t total_ = 0;
     SimulatedPlatform* platform_ = nullptr;
     std::vector<Computation> computations_;
