@@ -119,7 +119,9 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
                 const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
-                const sim::WithOptions asked({run < 4 ? Kernel::SCALAR : Kernel::VECTOR});
+                const sim::WithOptions asked({run < 3   ? Kernel::SCALAR
+                                              : run < 6 ? Kernel::AVX2
+                                                        : Kernel::AVX512});
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);
@@ -185,8 +187,7 @@ TEST(ShakenThreads, TheConversionByHalvesGivesTheChunksOfThePlainConversion) {
         if (random) {
             for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
         } else {
-            const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
-            mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+            value = oracle::to_words(sum, GOOGOLLEN);
         }
         const auto count = static_cast<uint16_t>(2 * uint32_t{GOOGOLLEN} + 4);
         std::vector<uint32_t> plain_value = value;
