@@ -49,18 +49,20 @@ inline constexpr uint32_t LARGE_SERIES_SWEEPS_PER_TASK = 16;
 inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
 inline constexpr uint32_t SERIES_BLOCK_LIMBS = 64;
 
-// The vector kernel from VECTOR_KERNEL_FROM decimals on, where the processor has it: below, its
-// fixed cost (some 0.03 ms) is more than it saves. bench/threads-by-size.md, second table, and
-// bench/tuning.md, "The vector kernel by size".
-inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
+// Left to the program, the double-precision kernel of AVX-512 from AVX512_KERNEL_FROM decimals
+// on, that of AVX2 from AVX2_KERNEL_FROM, where the processor has them: below, the scalar sweeps
+// are the faster. bench/tuning.md, "The kernels by size".
+inline constexpr uint32_t AVX512_KERNEL_FROM = 1000;
+inline constexpr uint32_t AVX2_KERNEL_FROM = 1000;
 
-// The vector kernel's pass: VECTOR_PASS_VECTORS vectors of eight lanes, each a step behind the
-// one before; a task of VECTOR_PASSES_PER_TASK passes, each a batch behind the one before, so
-// that the power and the sum stay in one core's cache for all of them; VECTOR_BLOCK_BATCHES
-// batches between two publications. bench/tuning.md, "Passes of the vector kernel".
-inline constexpr int VECTOR_PASS_VECTORS = 4;
-inline constexpr uint32_t VECTOR_PASSES_PER_TASK = 3;
-inline constexpr uint32_t VECTOR_BLOCK_BATCHES = 8;
+// The double-precision passes: AVX512_PASS_VECTORS vectors of eight lanes, AVX2_PASS_VECTORS
+// of four, each a step behind the one before; a task of DOUBLE_PASSES_PER_TASK passes, each a
+// batch behind the one before, so that the power and the sum stay in one core's cache for all
+// of them; DOUBLE_BLOCK_STEPS steps between two publications. bench/kernels.md, "The passes".
+inline constexpr int AVX512_PASS_VECTORS = 4;
+inline constexpr int AVX2_PASS_VECTORS = 4;
+inline constexpr uint32_t DOUBLE_PASSES_PER_TASK = 3;
+inline constexpr uint32_t DOUBLE_BLOCK_STEPS = 256;
 
 // --- the conversion ----------------------------------------------------------------------------
 

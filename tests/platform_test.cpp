@@ -311,11 +311,12 @@ TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
 }
 
 // Readings taken at moments spread over a second, each between two readings of the
-// clock: between any two of them the count has risen by the real span in ticks, give or take
-// one, and never fallen. The margin is for a timer thread that the system wakes late: 10 ms, or
-// twice the latest that this test's own sleeps were woken, on a builder loaded enough to wake
-// threads later than that. The same holds for the timer that counts from the clock when it has
-// no thread, whose first tick also comes at once: the read after the first gives 1.
+// clock, the first two at once: between any two of them the count has never fallen, and but for
+// the second it has risen by the real span in ticks, give or take one. The margin is for a timer
+// thread that the system wakes late: 10 ms, or twice the latest that this test's own sleeps were
+// woken, on a builder loaded enough to wake threads later than that. The same holds for the timer
+// that counts from the clock when it has no thread, whose first tick also comes at once: the read
+// after the first gives 1.
 TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     struct Reading {
         uint64_t before_ns;
@@ -331,12 +332,19 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
         uint64_t latest_wake = 0;
         const uint64_t start = platform::monotonic_ns();
         while (readings.empty() || readings.back().after_ns - start < 1'000'000'000) {
-            Reading r{platform::monotonic_ns(), timer.read(), 0};
-            r.after_ns = platform::monotonic_ns();
-            readings.push_back(r);
-            if (readings.size() == 1) {
-                ASSERT_EQ(r.count, 0u);
-                ASSERT_EQ(timer.read(), 1u) << "the first tick comes at once";
+            const auto take = [&] {
+                Reading r{platform::monotonic_ns(), timer.read(), 0};
+                r.after_ns = platform::monotonic_ns();
+                readings.push_back(r);
+                return r.count;
+            };
+            if (readings.empty()) {
+                ASSERT_EQ(take(), 0u);
+                // Kept for the check that the count never falls, as the thread starts; left out of
+                // the spans, whose margin it would take up (the first tick's 1 at once).
+                ASSERT_EQ(take(), 1u) << "the first tick comes at once";
+            } else {
+                take();
             }
             const timespec pause{0, static_cast<long>(random() % 9'000'000)};
             const uint64_t asleep = platform::monotonic_ns();
@@ -354,6 +362,7 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
                 const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
                 const auto longest = static_cast<double>(b.after_ns - a.before_ns);
                 ASSERT_GE(b.count, a.count) << i << " to " << j;
+                if (i == 1 || j == 1) continue;
                 ASSERT_LE(ticks * tick, longest + tick + late_wake) << i << " to " << j;
                 ASSERT_GE(ticks * tick, shortest - tick - late_wake) << i << " to " << j;
             }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/runvars.h"
 #include "engine/googol_limbs.h"
@@ -76,7 +77,9 @@ void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
 
 }  // namespace
 
-void fast_series(GOOGOL sum, GOOGOL scale) { series_by(sum, scale, fast::series_kernel()); }
+void fast_series(GOOGOL sum, GOOGOL scale) {
+    series_by(sum, scale, fast::job_of(fast::series_kernel()));
+}
 
 void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
     series_by(sum, scale,
@@ -86,7 +89,7 @@ void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
 unsigned begin_fast_series() {
     const size_t limbs = fast::limbs_for(googol_len(DIGITS));
     series_job.digits = DIGITS;
-    return team::start(series_of(limbs, fast::series_kernel()(limbs)));
+    return team::start(series_of(limbs, fast::job_of(fast::series_kernel())(limbs)));
 }
 
 void discard_fast_series() {
