@@ -311,11 +311,12 @@ TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
 }
 
 // Readings taken at moments spread over a second, each between two readings of the
-// clock, the first two at once: between any two of them the count has risen by the real span in
-// ticks, give or take one, and never fallen. The margin is for a timer thread that the system wakes
-// late: 10 ms, or twice the latest that this test's own sleeps were woken, on a builder loaded
-// enough to wake threads later than that. The same holds for the timer that counts from the clock
-// when it has no thread, whose first tick also comes at once: the read after the first gives 1.
+// clock, the first two at once: between any two of them the count has never fallen, and but for
+// the second it has risen by the real span in ticks, give or take one. The margin is for a timer
+// thread that the system wakes late: 10 ms, or twice the latest that this test's own sleeps were
+// woken, on a builder loaded enough to wake threads later than that. The same holds for the timer
+// that counts from the clock when it has no thread, whose first tick also comes at once: the read
+// after the first gives 1.
 TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     struct Reading {
         uint64_t before_ns;
@@ -339,7 +340,8 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
             };
             if (readings.empty()) {
                 ASSERT_EQ(take(), 0u);
-                // Kept with the others: the count must not fall back once the thread starts.
+                // Kept for the check that the count never falls, as the thread starts; left out of
+                // the spans, whose margin it would take up (the first tick's 1 at once).
                 ASSERT_EQ(take(), 1u) << "the first tick comes at once";
             } else {
                 take();
@@ -360,6 +362,7 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
                 const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
                 const auto longest = static_cast<double>(b.after_ns - a.before_ns);
                 ASSERT_GE(b.count, a.count) << i << " to " << j;
+                if (i == 1 || j == 1) continue;
                 ASSERT_LE(ticks * tick, longest + tick + late_wake) << i << " to " << j;
                 ASSERT_GE(ticks * tick, shortest - tick - late_wake) << i << " to " << j;
             }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/runvars.h"
 #include "engine/googol_limbs.h"
