@@ -79,6 +79,14 @@ inline constexpr uint32_t CHOP_BLOCK_LIMBS = 64;
 // conversions".
 inline constexpr uint16_t BY_HALVES_CHUNKS = 1113;
 
+// From HUGE_PAGES_DIGITS decimals on, the engine's two large static blocks, the working memory
+// and the conversion by halves', are asked for in huge pages: there a run touches some 40 small
+// pages of each or more (146 and 220 at 157822 decimals), whose faults cost some 1.5 us each
+// here, against 30 to 70 us for the one fault and clearing of a huge page. At 10000 decimals a
+// run touches some 15 of each, and the huge page made the conversion 0.04 to 0.07 ms slower.
+// The page faults of bench/budget.md.
+inline constexpr uint32_t HUGE_PAGES_DIGITS = 40000;
+
 // The conversion by halves leaves pieces of at most twice LEAF_CHUNKS chunks to the division
 // sweeps. bench/tuning.md, "Kept without a table".
 inline constexpr size_t LEAF_CHUNKS = 64;

@@ -1,7 +1,9 @@
 // A double-precision pass of the series over vectors of doubles, written once for every width.
 // A width's translation unit includes this inside the region that its target pragma covers,
-// after defining its vector operations V (below), so that all of it is built for the width's
-// instructions; everything here has internal linkage, so the widths' copies never meet.
+// with its vector operations V (below), so that all of it is built for the width's
+// instructions; it includes every header that this one includes before that region, so that
+// none of them is built for those instructions. Everything here has internal linkage, so the
+// widths' copies never meet.
 //
 // What a width's V gives:
 //   LANES, D                       doubles of a vector, the vector type
@@ -65,6 +67,24 @@
 // the width keeps within its COLUMN_RANGE; its high parts, with their ROUNDER m, to less than
 // PAIRS (2^81 + 2^85), multiples of 2^48 whose quotients by 2^48 stay far below 2^53.
 
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/limbs/division_step.h"
+#include "engine/limbs/double_digits.h"
+#include "engine/series.h"
+#include "engine/series/double_series.h"
+#include "engine/series/task_plan.h"
+#include "engine/sizes.h"
+#include "engine/threads/team.h"
+#include "engine/tuning.h"
+#include "engine/working_memory.h"
+
+#ifdef RUVA_DOUBLE_PASSES
 namespace fast {
 namespace {
 
@@ -343,3 +363,4 @@ void lane_steps(double* r, const double* u, const DoubleDivisor* d, const bool* 
 
 }  // namespace
 }  // namespace fast
+#endif
