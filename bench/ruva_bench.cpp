@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +32,9 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench_platform.h"
@@ -208,8 +211,9 @@ void series_with(benchmark::State& state, Kernel kernel, const char* check) {
 }
 
 void series_ruva(benchmark::State& state) { series_with(state, Kernel::AUTOMATIC, "series"); }
-void series_scalar(benchmark::State& state) {
-    series_with(state, Kernel::SCALAR, "series, scalar kernel");
+template <Kernel KERNEL>
+void series_kernel(benchmark::State& state) {
+    series_with(state, KERNEL, "series, one kernel");
 }
 
 void series_gmp(benchmark::State& state) {
@@ -461,10 +465,13 @@ void register_rows() {
     register_sized("scale/build_scale", scale_ruva, false, false);
     register_sized("scale/mpz_ui_pow_ui", scale_gmp, false, false);
     register_sized("series/CALCPI", series_ruva, false, true);
-    // Where the default at these sizes is the vector kernel, the scalar one beside it.
-    if (fast::vector_kernel_present()) {
-        register_sized("series/CALCPI/scalar", series_scalar, false, true);
-    }
+    // Every kernel this processor runs, each on its own.
+    const fast::ProcessorFeatures features = fast::processor_features();
+    register_sized("series/CALCPI/scalar", series_kernel<Kernel::SCALAR>, false, true);
+    if (fast::runs(features, fast::SeriesKernel::AVX2))
+        register_sized("series/CALCPI/avx2", series_kernel<Kernel::AVX2>, false, true);
+    if (fast::runs(features, fast::SeriesKernel::AVX512))
+        register_sized("series/CALCPI/avx512", series_kernel<Kernel::AVX512>, false, true);
     register_sized("series/gmp_mpn", series_gmp, false, false);
     register_sized("convert/CONVERTPI", convert_ruva, true, true);
     register_sized("convert/fast_chop", convert_way<sweeps_chop>, true, true);
@@ -518,8 +525,10 @@ int main(int argc, char** argv) {
     PSP = platform.psp_segment();
     SHRINKMEM();
     register_rows();
+    DIGITS = LARGEST;
+    constexpr const char* KERNEL_NAMES[] = {"scalar", "avx2", "avx512"};
     benchmark::AddCustomContext("series_kernel",
-                                fast::vector_kernel_present() ? "vector" : "scalar");
+                                KERNEL_NAMES[static_cast<int>(fast::series_kernel())]);
     benchmark::AddCustomContext("tsc_ghz", std::to_string(tsc_ghz()));
     benchmark::AddCustomContext("processors", std::to_string(processors()));
     benchmark::AddCustomContext("primitive_words", std::to_string(G));

@@ -19,10 +19,12 @@ SIZED = ["series/CALCPI", "series/gmp_mpn", "convert/CONVERTPI", "convert/mpn_ge
          "text/DUMPPI", "text/digits_only"]
 PRIMITIVES = ["DIVGOOGOL", "MULGOOGOL", "ADDGOOGOL"]
 # The peer of each of the program's rows: the same work done by GMP.
-PEERS = {"series/CALCPI": "series/gmp_mpn", "series/CALCPI/scalar": "series/gmp_mpn", "convert/CONVERTPI": "convert/mpn_get_str",
+PEERS = {"series/CALCPI": "series/gmp_mpn", "series/CALCPI/scalar": "series/gmp_mpn",
+         "series/CALCPI/avx2": "series/gmp_mpn", "series/CALCPI/avx512": "series/gmp_mpn",
+         "convert/CONVERTPI": "convert/mpn_get_str",
          "DIVGOOGOL": "mpn_divrem_1", "MULGOOGOL": "mpn_mul_1", "ADDGOOGOL": "mpn_add_n"}
-# The series with the scalar kernel, where the default one is the vector kernel.
-KERNEL_ROWS = ["series/CALCPI/scalar"]
+# The series by each kernel that the processor runs, each on its own.
+KERNEL_ROWS = ["series/CALCPI/scalar", "series/CALCPI/avx2", "series/CALCPI/avx512"]
 # The scale beside GMP's power, and the two conversions that CONVERTPI chooses from.
 PART_ROWS = ["scale/build_scale", "scale/mpz_ui_pow_ui", "convert/fast_chop", "convert/radix_chop"]
 PEERS.update({"scale/build_scale": "scale/mpz_ui_pow_ui", "convert/fast_chop": "convert/mpn_get_str",
@@ -138,33 +140,43 @@ def limb_pairs(n):
 
 
 def print_kernels(rows, context):
-    """The series by each kernel: at every size on one thread, and by threads at the largest."""
-    if not any(family in KERNEL_ROWS for family, _, _ in rows):
+    """The series by each kernel: at every size on one thread, with TSC ticks per limb of the
+    power and pair, and by threads at the largest; and the floor of each double-precision pass
+    (bench/kernels.md, "The floor"), in ticks as the least ratio of ticks to cycles measured
+    there."""
+    kernels = [f for f in KERNEL_ROWS if any(family == f for family, _, _ in rows)]
+    if not kernels:
         return
     tsc = float(context.get("tsc_ghz", 0))
-    default = context.get("series_kernel", "default")
-    print(f"\nThe series by kernel ({default}: the program's default), one thread; TSC ticks per"
-          " limb of the power and pair:")
-    print(f" decimals | {default + ' ms':>10}   /GMP  TSC/limb.pair | {'scalar ms':>10}   /GMP"
-          "  TSC/limb.pair | scalar/" + default)
-    for d in sorted({size for family, size, _ in rows if family in KERNEL_ROWS}):
+    names = [f.rsplit("/", 1)[1] for f in kernels]
+    print(f"\nThe series by kernel ({context.get('series_kernel', '?')}: the program's default),"
+          " one thread: ms, the ratio to the GMP peer, TSC ticks per limb of the power and pair")
+    print(" decimals | " + " | ".join(f"{n + ' ms':>10}   /GMP    TSC" for n in names))
+    for d in sorted({size for family, size, _ in rows if family in kernels}):
         g = median_of(rows, "series/gmp_mpn", d)
         cells = []
-        for family in ("series/CALCPI", "series/CALCPI/scalar"):
+        for family in kernels:
             t = median_of(rows, family, d)
             per = "-" if t is None or not tsc else f"{t * tsc / limb_pairs(d):.2f}"
-            cells.append(f"{ms(t):>10} {ratio(t, g):>6} {per:>14}")
-        v, s = median_of(rows, "series/CALCPI", d), median_of(rows, "series/CALCPI/scalar", d)
-        print(f"{d:9} | {cells[0]} | {cells[1]} | {ratio(s, v):>6}")
-    for d in sorted({size for family, size, t in rows if family in KERNEL_ROWS and t > 1}):
+            cells.append(f"{ms(t):>10} {ratio(t, g):>6} {per:>6}")
+        print(f"{d:9} | " + " | ".join(cells))
+    for d in sorted({size for family, size, t in rows if family in kernels and t > 1}):
         g = median_of(rows, "series/gmp_mpn", d)
         print(f"\nAt {d} decimals, kernel by threads: ms, and the ratio to the GMP peer on one"
               " thread")
-        print(f"  threads | {default + ' ms':>10}   /GMP | {'scalar ms':>10}   /GMP")
-        for t in sorted({t for family, size, t in rows if family in KERNEL_ROWS and size == d}):
-            v = median_of(rows, "series/CALCPI", d, t)
-            s = median_of(rows, "series/CALCPI/scalar", d, t)
-            print(f"  {t:7} | {ms(v):>10} {ratio(v, g):>6} | {ms(s):>10} {ratio(s, g):>6}")
+        print("  threads | " + " | ".join(f"{n + ' ms':>10}   /GMP" for n in names))
+        for t in sorted({t for family, size, t in rows if family in kernels and size == d}):
+            cells = [f"{ms(median_of(rows, f, d, t)):>10} {ratio(median_of(rows, f, d, t), g):>6}"
+                     for f in kernels]
+            print(f"  {t:7} | " + " | ".join(cells))
+    # Operations of the fused-multiply-add pipes per step and pairs per step (bench/kernels.md),
+    # two such pipes, 48 bits a digit.
+    floors = {"avx512": (40, 32), "avx2": (40, 16)}
+    for n in names:
+        if n in floors:
+            ops, pairs = floors[n]
+            cycles = ops / 2 / pairs * 64 / 48
+            print(f"{n} floor: {cycles:.2f} cycles per limb and pair (the FMA pipes' bound)")
 
 
 def print_parts(rows):

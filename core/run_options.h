@@ -10,9 +10,10 @@
 
 #include "platform/platform.h"
 
-// The kernel of the series the user asked for. The engine takes the vector kernel only where
-// the processor has its instructions, and chooses itself when AUTOMATIC.
-enum class Kernel : uint8_t { AUTOMATIC, SCALAR, VECTOR };
+// The kernel of the series the user asked for. The engine takes a vector kernel only where the
+// processor has its instructions (and else the widest below it that it has), and chooses itself
+// when AUTOMATIC.
+enum class Kernel : uint8_t { AUTOMATIC, SCALAR, AVX2, AVX512 };
 
 // The values of RUVA_KERNEL, each the name of a kernel.
 struct KernelName {
@@ -21,7 +22,8 @@ struct KernelName {
 };
 inline constexpr KernelName KERNEL_NAMES[] = {
     {"scalar", Kernel::SCALAR},
-    {"vector", Kernel::VECTOR},
+    {"avx2", Kernel::AVX2},
+    {"avx512", Kernel::AVX512},
 };
 
 struct RunOptions {

@@ -49,18 +49,20 @@ inline constexpr uint32_t LARGE_SERIES_SWEEPS_PER_TASK = 16;
 inline constexpr uint32_t LARGE_TASKS_FROM = 30000;
 inline constexpr uint32_t SERIES_BLOCK_LIMBS = 64;
 
-// The vector kernel from VECTOR_KERNEL_FROM decimals on, where the processor has it: below, its
-// fixed cost (some 0.03 ms) is more than it saves. bench/threads-by-size.md, second table, and
-// bench/tuning.md, "The vector kernel by size".
-inline constexpr uint32_t VECTOR_KERNEL_FROM = 2500;
+// Left to the program, the double-precision kernel of AVX-512 from AVX512_KERNEL_FROM decimals
+// on, that of AVX2 from AVX2_KERNEL_FROM, where the processor has them: below, the scalar sweeps
+// are the faster. bench/tuning.md, "The kernels by size".
+inline constexpr uint32_t AVX512_KERNEL_FROM = 1000;
+inline constexpr uint32_t AVX2_KERNEL_FROM = 1000;
 
-// The vector kernel's pass: VECTOR_PASS_VECTORS vectors of eight lanes, each a step behind the
-// one before; a task of VECTOR_PASSES_PER_TASK passes, each a batch behind the one before, so
-// that the power and the sum stay in one core's cache for all of them; VECTOR_BLOCK_BATCHES
-// batches between two publications. bench/tuning.md, "Passes of the vector kernel".
-inline constexpr int VECTOR_PASS_VECTORS = 4;
-inline constexpr uint32_t VECTOR_PASSES_PER_TASK = 3;
-inline constexpr uint32_t VECTOR_BLOCK_BATCHES = 8;
+// The double-precision passes: AVX512_PASS_VECTORS vectors of eight lanes, AVX2_PASS_VECTORS
+// of four, each a step behind the one before; a task of DOUBLE_PASSES_PER_TASK passes, each a
+// batch behind the one before, so that the power and the sum stay in one core's cache for all
+// of them; DOUBLE_BLOCK_STEPS steps between two publications. bench/kernels.md, "The passes".
+inline constexpr int AVX512_PASS_VECTORS = 4;
+inline constexpr int AVX2_PASS_VECTORS = 4;
+inline constexpr uint32_t DOUBLE_PASSES_PER_TASK = 3;
+inline constexpr uint32_t DOUBLE_BLOCK_STEPS = 256;
 
 // --- the conversion ----------------------------------------------------------------------------
 
@@ -76,6 +78,14 @@ inline constexpr uint32_t CHOP_BLOCK_LIMBS = 64;
 // faster, on one thread and on the threads the conversion takes. bench/tuning.md, "The two
 // conversions".
 inline constexpr uint16_t BY_HALVES_CHUNKS = 1113;
+
+// From HUGE_PAGES_DIGITS decimals on, the engine's two large static blocks, the working memory
+// and the conversion by halves', are asked for in huge pages: there a run touches some 40 small
+// pages of each or more (146 and 220 at 157822 decimals), whose faults cost some 1.5 us each
+// here, against 30 to 70 us for the one fault and clearing of a huge page. At 10000 decimals a
+// run touches some 15 of each, and the huge page made the conversion 0.04 to 0.07 ms slower.
+// The page faults of bench/budget.md.
+inline constexpr uint32_t HUGE_PAGES_DIGITS = 40000;
 
 // The conversion by halves leaves pieces of at most twice LEAF_CHUNKS chunks to the division
 // sweeps. bench/tuning.md, "Kept without a table".

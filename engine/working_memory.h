@@ -11,6 +11,7 @@
 #include "engine/limbs/multiply.h"
 #include "engine/sizes.h"
 #include "engine/threads/team.h"
+#include "platform/huge_pages.h"
 
 namespace fast {
 
@@ -18,7 +19,9 @@ static_assert(PADDED_LIMBS < team::NOTHING_READY, "a progress holds every limb's
 // A power of five beside the scale while it is built, and the scratch of its squares.
 inline constexpr size_t SCRATCH_LIMBS = PADDED_LIMBS + multiply_scratch(PADDED_LIMBS);
 
-struct WorkingMemory {
+// Huge pages at the larger sizes (tuning.h, HUGE_PAGES_DIGITS): asked for by the series, which
+// touches it first.
+struct alignas(platform::HUGE_PAGE) WorkingMemory {
     alignas(64) uint64_t scale[PADDED_LIMBS];
     alignas(64) uint64_t power[SERIES][PADDED_LIMBS];
     alignas(64) uint64_t sum[PADDED_LIMBS];    // the calling thread's share of the sum

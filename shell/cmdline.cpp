@@ -1,5 +1,7 @@
 #include "shell/cmdline.h"
 
+#include <cstdint>
+
 #include "core/binasc.h"
 #include "core/errorexit.h"
 #include "core/runvars.h"

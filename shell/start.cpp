@@ -1,5 +1,7 @@
 #include "shell/start.h"
 
+#include <cstdint>
+
 #include "core/errorexit.h"
 #include "core/runvars.h"
 #include "engine/calcpi.h"

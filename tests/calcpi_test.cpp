@@ -5,10 +5,12 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -59,8 +61,7 @@ constexpr uint32_t kOneWordOver = 103165;
 TEST(CalcGoogolLen, EveryAcceptedCountGetsTheFewestWordsThatHoldItsValues) {
     // G words hold every value below 10^(DIGITS+4) exactly when 10^(DIGITS+4) has at most 32G
     // bits (it is never a power of two); the power of ten is carried up one decimal at a time.
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, 5 + 4);
+    mpz_class p = oracle::ten_to(5 + 4);
     uint32_t mismatches = 0;
     for (uint32_t d = 5; d <= 157823; ++d, p *= 10) {
         const auto fewest = static_cast<uint32_t>((mpz_sizeinbase(p.get_mpz_t(), 2) + 31) / 32);

@@ -30,22 +30,10 @@ size_t words_needed(const mpz_class& v) {
 
 // v as exactly `count` words; v must fit.
 std::vector<uint32_t> words_of(const mpz_class& v, size_t count) {
-    std::vector<uint32_t> w(count, 0);
-    const size_t need = words_needed(v);
-    if (need > count) {
-        ADD_FAILURE() << "reference value needs " << need << " words, has " << count;
-        return w;
-    }
-    size_t written = 0;
-    mpz_export(w.data() + (count - need), &written, 1, sizeof(uint32_t), 0, 0, v.get_mpz_t());
-    return w;
+    return oracle::to_words(v, count);
 }
 
-mpz_class two_to(size_t bits) {
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 2, bits);
-    return p;
-}
+mpz_class two_to(size_t bits) { return oracle::power_of(2, bits); }
 
 // v mod 2^(32 * words).
 mpz_class low_words(const mpz_class& v, size_t words) {
@@ -532,9 +520,7 @@ INSTANTIATE_TEST_SUITE_P(WordCounts, GoogolRandom,
 
 TEST(Googol, PowerOfTenMatchesGmp) {
     for (uint8_t e = 1; e <= 8; ++e) {
-        mpz_class p;
-        mpz_ui_pow_ui(p.get_mpz_t(), 10, e);
-        EXPECT_EQ(POW10(e), p.get_ui()) << "e = " << int{e};
+        EXPECT_EQ(POW10(e), oracle::ten_to(e).get_ui()) << "e = " << int{e};
     }
 }
 

@@ -4,7 +4,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,8 +241,7 @@ TEST(FivePower, IsGmpsPowerWithoutZerosOnTop) {
     for (const uint32_t e : exponents) {
         SCOPED_TRACE(e);
         const size_t n = fast::five_power(r.data(), e, other.data(), scratch.data());
-        mpz_class want;
-        mpz_ui_pow_ui(want.get_mpz_t(), 5, e);
+        const mpz_class want = oracle::power_of(5, e);
         ASSERT_EQ(n, (mpz_sizeinbase(want.get_mpz_t(), 2) + 63) / 64);  // GMP's limbs may be 32-bit
         ASSERT_LE(n, fast::five_power_limbs(e));
         ASSERT_EQ(oracle::from_limbs(r.data(), n), want);

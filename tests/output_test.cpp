@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/runvars.h"
@@ -76,9 +81,7 @@ TEST_P(Chop, DividesTheSumIntoChunksFromTheLastIndexUpToTheTop) {
     const ChopCase& c = GetParam();
     const mpz_class sum = oracle::series_sum(c.digits);
     GOOGOLLEN = static_cast<uint16_t>(oracle::words_for(c.digits));
-    std::vector<uint32_t> value(GOOGOLLEN, 0);
-    const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
-    mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+    std::vector<uint32_t> value = oracle::to_words(sum, GOOGOLLEN);
     const auto count = static_cast<uint16_t>((c.digits + 8) / 9 + 1);
     std::vector<uint32_t> chunks(count, 0xDEADBEEFu);
     const sim::Installed host(4);

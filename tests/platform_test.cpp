@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -290,32 +294,31 @@ TEST(LinuxPlatform, ConventionalMemoryIs640KiBHeldByTheProgramAtStart) {
     EXPECT_TRUE(p->allocate_memory(40960 - 2048, s)) << "given back by free";
 }
 
-// The timer's first tick comes at once after the program's first read, which starts it; the
-// count then steps by one a whole tick later. A timer in the phase of the clock, or of the
-// program's start, has its first tick up to a whole tick later: a quarter of one in every fresh
-// platform, three times over, is no such timer's luck but one time in 64.
+// The timer's first tick comes at once after the program's first read, which starts it: the very
+// next read gives 1, however long the system keeps the program from running between the two. A
+// timer in the phase of the clock, or of the program's start, gives 0 there until its first
+// tick, up to a whole tick later: three fresh platforms in a row give 1 by such a timer's luck
+// only if each time its edge falls between two reads that follow each other at once.
 TEST(LinuxPlatform, TheTickCountersFirstTickComesAtOnceAfterTheFirstRead) {
-    const uint64_t tick = platform::span_of(1);
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto p = linux_platform();
-        const uint64_t before = platform::monotonic_ns();
         ASSERT_EQ(p->read_tick_counter(), 0u);
-        uint32_t reading = 0;
-        uint64_t now = before;
-        while ((reading = p->read_tick_counter()) == 0 && now - before < 10 * tick) {
-            now = platform::monotonic_ns();
-        }
-        EXPECT_EQ(reading, 1u);
-        EXPECT_LT(now - before, tick / 4) << "ns from the first read to the first tick";
+        EXPECT_EQ(p->read_tick_counter(), 1u) << "attempt " << attempt;
     }
 }
 
 // Readings taken at moments spread over a second, each between two readings of the
-// clock: between any two of them the count has risen by the real span in ticks, give or take
-// one, and never fallen. The margin is for a timer thread that the system wakes late: 10 ms, or
-// twice the latest that this test's own sleeps were woken, on a builder loaded enough to wake
-// threads later than that. The same holds for the timer that counts from the clock when it has
-// no thread, whose first tick also comes at once: the read after the first gives 1.
+// clock, the first two at once: between any two of them the count has never fallen, never runs
+// ahead of the clock, and but for the second it has risen by the real span in ticks, give or take
+// one. The timer's thread computes each count from the clock, so a wake that the system gives it
+// late (on a processor shared with busy jobs, as late as they keep it) leaves the count standing
+// past the edge where it should have stepped, never gives it another value: how long a reading's
+// count stood past that edge is seen from the reading itself, and allowed for. That a count is
+// the clock's, not merely late, is seen at the steps after the readings: the count that the
+// thread sets at a step is the clock's at that moment, at one of three steps at least (a thread
+// put off between its reading of the clock and its store may set a count that is already old).
+// The same holds for the timer that counts from the clock when it has no thread, whose first
+// tick also comes at once: the read after the first gives 1.
 TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
     struct Reading {
         uint64_t before_ns;
@@ -328,36 +331,63 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
         platform::TickTimer timer(own_thread);
         std::vector<Reading> readings;
         std::mt19937 random(1821);
-        uint64_t latest_wake = 0;
-        const uint64_t start = platform::monotonic_ns();
-        while (readings.empty() || readings.back().after_ns - start < 1'000'000'000) {
+        const auto take = [&] {
             Reading r{platform::monotonic_ns(), timer.read(), 0};
             r.after_ns = platform::monotonic_ns();
-            readings.push_back(r);
+            return r;
+        };
+        const uint64_t start = platform::monotonic_ns();
+        while (readings.empty() || readings.back().after_ns - start < 1'000'000'000) {
+            readings.push_back(take());
             if (readings.size() == 1) {
-                ASSERT_EQ(r.count, 0u);
-                ASSERT_EQ(timer.read(), 1u) << "the first tick comes at once";
+                ASSERT_EQ(readings.back().count, 0u);
+                // Kept for the check that the count never falls, as the thread starts; left out of
+                // the spans (the first tick's 1 at once).
+                readings.push_back(take());
+                ASSERT_EQ(readings.back().count, 1u) << "the first tick comes at once";
             }
             const timespec pause{0, static_cast<long>(random() % 9'000'000)};
-            const uint64_t asleep = platform::monotonic_ns();
             nanosleep(&pause, nullptr);
-            const uint64_t slept = platform::monotonic_ns() - asleep;
-            latest_wake = std::max(latest_wake, slept - std::min<uint64_t>(slept, pause.tv_nsec));
         }
-        const auto late_wake = static_cast<double>(std::max<uint64_t>(10'000'000, 2 * latest_wake));
-        ASSERT_GT(readings.back().count - readings.front().count, 15u) << "too few ticks in 1 s";
+        // The timer's phase is the moment of its first read, within the first reading.
+        const uint64_t phase_earliest = readings.front().before_ns;
+        const uint64_t phase_latest = readings.front().after_ns;
+        const auto stale = [&](const Reading& r) {
+            const uint64_t edge = phase_latest + platform::span_of(r.count);
+            return static_cast<double>(r.before_ns > edge ? r.before_ns - edge : 0);
+        };
         for (size_t i = 0; i < readings.size(); ++i) {
+            const Reading& a = readings[i];
+            ASSERT_LE(a.count, 1 + platform::ticks_in(a.after_ns - phase_earliest)) << i;
             for (size_t j = i + 1; j < readings.size(); ++j) {
-                const Reading& a = readings[i];
                 const Reading& b = readings[j];
                 const double ticks = b.count - a.count;
                 const auto shortest = static_cast<double>(b.before_ns - a.after_ns);
                 const auto longest = static_cast<double>(b.after_ns - a.before_ns);
                 ASSERT_GE(b.count, a.count) << i << " to " << j;
-                ASSERT_LE(ticks * tick, longest + tick + late_wake) << i << " to " << j;
-                ASSERT_GE(ticks * tick, shortest - tick - late_wake) << i << " to " << j;
+                if (i == 1 || j == 1) continue;
+                ASSERT_LE(ticks * tick, longest + tick + stale(a)) << i << " to " << j;
+                ASSERT_GE(ticks * tick, shortest - tick - stale(b)) << i << " to " << j;
             }
         }
+        // Between the last reading of the old count and the first of the new one, the count
+        // became the clock's: no less than the clock's count at the first of them.
+        int64_t behind = INT64_MAX;
+        Reading seen = take();
+        for (int step = 0; step < 3; ++step) {
+            Reading stepped = take();
+            while (stepped.count == seen.count) {
+                seen = stepped;
+                stepped = take();
+            }
+            const auto due =
+                static_cast<int64_t>(1 + platform::ticks_in(seen.before_ns - phase_latest));
+            behind = std::min(behind, due - static_cast<int64_t>(stepped.count));
+            ASSERT_LE(stepped.count, 1 + platform::ticks_in(stepped.after_ns - phase_earliest));
+            seen = stepped;
+        }
+        EXPECT_LE(behind, 0) << "ticks behind the clock at its steps";
+        ASSERT_GT(seen.count, 15u) << "too few ticks in 1 s";
     }
 }
 

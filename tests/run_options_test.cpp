@@ -38,10 +38,11 @@ TEST(RunOptions, KernelComesFromRuvaKernelWhenItNamesOne) {
     };
     const Case cases[] = {
         {nullptr, Kernel::AUTOMATIC, true},    {"", Kernel::AUTOMATIC, true},
-        {"scalar", Kernel::SCALAR, true},      {"vector", Kernel::VECTOR, true},
-        {"Scalar", Kernel::AUTOMATIC, false},  {"vector ", Kernel::AUTOMATIC, false},
-        {"scalars", Kernel::AUTOMATIC, false}, {"VECTOR", Kernel::AUTOMATIC, false},
-        {" scalar", Kernel::AUTOMATIC, false},
+        {"scalar", Kernel::SCALAR, true},      {"avx2", Kernel::AVX2, true},
+        {"avx512", Kernel::AVX512, true},      {"Scalar", Kernel::AUTOMATIC, false},
+        {"avx512 ", Kernel::AUTOMATIC, false}, {"scalars", Kernel::AUTOMATIC, false},
+        {"AVX2", Kernel::AUTOMATIC, false},    {" scalar", Kernel::AUTOMATIC, false},
+        {"vector", Kernel::AUTOMATIC, false},  {"ifma", Kernel::AUTOMATIC, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");

@@ -24,11 +24,7 @@ namespace {
 constexpr uint32_t kGuard = 0x5EA1AB1Eu;
 constexpr uint32_t kLeftover = 0xA5A5A5A5u;
 
-mpz_class ten_to(uint32_t e) {
-    mpz_class r;
-    mpz_ui_pow_ui(r.get_mpz_t(), 10, e);
-    return r;
-}
+using oracle::ten_to;
 
 // The four work buffers of one computation, owned by the test, each between two guard words.
 // The sum and the scale start cleared, as the series needs them; the term and the power start

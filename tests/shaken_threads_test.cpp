@@ -1,18 +1,26 @@
 // The threads with their timing shaken: a random delay at every publication, wait and wake of
 // the tasks' progress, so that the threads meet in orders that an idle machine seldom gives. A
 // lost wake-up hangs a run, which the watchdog ends as a failure; a publication made before the
-// limbs it covers are written gives other bytes.
+// limbs it covers are written gives other bytes. The watchdog judges progress, not time: a run
+// on a processor shared with other jobs (a builder's only one) may take minutes and still be
+// no hang.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
+#include <ratio>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/runvars.h"
@@ -30,9 +38,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Every point that any thread of the run has passed: what the watchdog looks at.
+std::atomic<uint64_t> points_passed{0};
+
 // Half the points go by at once; the others yield, sleep some microseconds, or now and then
 // up to two milliseconds, longer than a waiter spins before it sleeps.
 void random_delay(team::Point) {
+    points_passed.fetch_add(1, std::memory_order_relaxed);
     static std::atomic<uint32_t> threads_seen{0};
     thread_local std::minstd_rand rng(1 + threads_seen.fetch_add(1, std::memory_order_relaxed));
     const uint32_t r = rng() % 1000;
@@ -51,19 +63,30 @@ struct Shaken {
     ~Shaken() { team::set_delay_hook(nullptr); }
 };
 
-// Ends the test program if the run it watches takes longer than any run that does not hang.
-// The time is counted in short sleeps, each at least its length, and never read from a clock:
-// under libfaketime (faketime, reprotest) the clock that the C++ library reads is faked while
-// the deadline of a timed wait is the kernel's, and such a wait can end at once.
+// Ends the test program when the run it watches has stopped: no thread has passed a point of
+// its progress for `still` on end, every one of them waiting for another, as a lost wake-up
+// leaves them. A run that is only slow, because other jobs share its processor, keeps passing
+// points and is never ended, however long it takes: its threads pass one whenever they are
+// given the processor, many times a second even among dozens of busy threads, and between two
+// points lies at most one task's work of some milliseconds. The time is counted in short sleeps,
+// each at least its length, and never read from a clock: under libfaketime (faketime,
+// reprotest) the clock that the C++ library reads is faked while the deadline of a timed wait is
+// the kernel's, and such a wait can end at once.
 class Watchdog {
 public:
-    explicit Watchdog(std::string what, std::chrono::seconds limit = 60s)
-        : what_(std::move(what)), thread_([this, limit] {
+    explicit Watchdog(std::string what, std::chrono::seconds still = 60s)
+        : what_(std::move(what)), thread_([this, still] {
               constexpr auto kNap = 10ms;
-              for (auto slept = 0ms; !done_.load(std::memory_order_acquire); slept += kNap) {
-                  if (slept >= limit) {
-                      std::fprintf(stderr, "%s: no end after %lld s, a thread waits for ever\n",
-                                   what_.c_str(), static_cast<long long>(limit.count()));
+              uint64_t seen = points_passed.load(std::memory_order_relaxed);
+              for (auto unmoved = 0ms; !done_.load(std::memory_order_acquire); unmoved += kNap) {
+                  const uint64_t now = points_passed.load(std::memory_order_relaxed);
+                  if (now != seen) {
+                      seen = now;
+                      unmoved = 0ms;
+                  } else if (unmoved >= still) {
+                      std::fprintf(stderr,
+                                   "%s: no thread moved for %lld s, a thread waits for ever\n",
+                                   what_.c_str(), static_cast<long long>(still.count()));
                       std::fflush(stderr);
                       std::_Exit(3);
                   }
@@ -102,7 +125,9 @@ TEST(ShakenThreads, EveryRunWritesTheDigitTextOfTheSum) {
                 const Watchdog watchdog(what);
                 sim::SimulatedPlatform p;
                 p.threads = threads;
-                const sim::WithOptions asked({run < 4 ? Kernel::SCALAR : Kernel::VECTOR});
+                const sim::WithOptions asked({run < 3   ? Kernel::SCALAR
+                                              : run < 6 ? Kernel::AVX2
+                                                        : Kernel::AVX512});
                 if (run % 2 == 0) {
                     p.set_command_line({count, "pi.txt"});
                     ASSERT_EQ(sim::run(p), 0);
@@ -168,8 +193,7 @@ TEST(ShakenThreads, TheConversionByHalvesGivesTheChunksOfThePlainConversion) {
         if (random) {
             for (uint32_t& w : value) w = static_cast<uint32_t>(rng());
         } else {
-            const size_t used = (mpz_sizeinbase(sum.get_mpz_t(), 2) + 31) / 32;
-            mpz_export(value.data() + GOOGOLLEN - used, nullptr, 1, 4, 0, 0, sum.get_mpz_t());
+            value = oracle::to_words(sum, GOOGOLLEN);
         }
         const auto count = static_cast<uint16_t>(2 * uint32_t{GOOGOLLEN} + 4);
         std::vector<uint32_t> plain_value = value;

@@ -4,9 +4,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/runvars.h"
@@ -56,7 +60,8 @@ struct SizeRule {
     uint32_t series_threads;
     uint32_t conversion_threads;
     bool large_tasks;
-    bool vector_kernel;  // where the processor has it
+    bool avx512_kernel;  // where the processor has it
+    bool avx2_kernel;
     bool by_halves;
     bool operator==(const SizeRule&) const = default;
 };
@@ -66,7 +71,9 @@ constexpr SizeRule size_rule(uint32_t digits, uint32_t processors) {
     return {
         std::min(processors, threads_for(digits, SERIES_DECIMALS_PER_THREAD)),
         std::min(processors, threads_for(CHUNK_DIGITS * chunks, CONVERSION_DECIMALS_PER_THREAD)),
-        digits >= fast::LARGE_TASKS_FROM, digits >= fast::VECTOR_KERNEL_FROM,
+        digits >= fast::LARGE_TASKS_FROM,
+        digits >= fast::AVX512_KERNEL_FROM,
+        digits >= fast::AVX2_KERNEL_FROM,
         chunks >= fast::BY_HALVES_CHUNKS};
 }
 
@@ -89,11 +96,11 @@ TEST(SizeRule, StepsWhereItsConstantsSay) {
     const uint32_t first_halves = (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
     ASSERT_EQ(chunk_count(first_halves), fast::BY_HALVES_CHUNKS);
     ASSERT_EQ(chunk_count(first_halves - 1), fast::BY_HALVES_CHUNKS - 1);
-    // A second thread for the series and for the conversion, the vector kernel, the larger
+    // A second thread for the series and for the conversion, the vector kernels, the larger
     // tasks, the halves; two of them may fall on one size.
     const std::set<uint32_t> want = {2 * SERIES_DECIMALS_PER_THREAD, second_conversion_thread,
-                                     fast::VECTOR_KERNEL_FROM, fast::LARGE_TASKS_FROM,
-                                     first_halves};
+                                     fast::AVX512_KERNEL_FROM,       fast::AVX2_KERNEL_FROM,
+                                     fast::LARGE_TASKS_FROM,         first_halves};
     EXPECT_EQ(std::set<uint32_t>(steps.begin(), steps.end()), want);
     EXPECT_EQ(steps.size(), want.size());
 }
@@ -127,8 +134,8 @@ std::vector<uint32_t> thread_table_sizes() {
     const uint32_t first_halves = (fast::BY_HALVES_CHUNKS - 2) * CHUNK_DIGITS + 1;
     // The scalar sweeps' larger tasks (LARGE_TASKS_FROM) are in the kernels' table, which checks
     // each kernel's sum at 1 to 64 threads either side of it, and in the binary's test below.
-    for (const uint32_t step :
-         {2 * SERIES_DECIMALS_PER_THREAD, fast::VECTOR_KERNEL_FROM, first_halves}) {
+    for (const uint32_t step : {2 * SERIES_DECIMALS_PER_THREAD, fast::AVX512_KERNEL_FROM,
+                                fast::AVX2_KERNEL_FROM, first_halves}) {
         sizes.insert({step - 1, step});
     }
     return {sizes.begin(), sizes.end()};

@@ -1,5 +1,7 @@
 #include "timing/disptime.h"
 
+#include <array>
+
 #include "core/binasc.h"
 #include "core/runvars.h"
 

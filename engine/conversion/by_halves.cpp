@@ -83,7 +83,7 @@ constexpr size_t board_limbs(int board) { return SHARE_GRID * SHARE_GRID * 2 * b
 // The pieces of the plan with the most levels: the whole value and every piece under it.
 constexpr size_t MAX_PIECES = (size_t{2} << (MAX_LEVELS - 1)) - 1;
 
-// Huge pages: at the sizes of the conversion by halves a run touches some hundreds of its pages.
+// Huge pages at the larger sizes (tuning.h, HUGE_PAGES_DIGITS).
 struct alignas(platform::HUGE_PAGE) RadixMemory {
     alignas(64) uint64_t tree[MAX_TREE_CHUNKS / 2 + LIMB_PAD];
     alignas(64) uint64_t powers[POWER_LIMBS];
@@ -460,7 +460,8 @@ Digits convert_by_halves(const uint64_t* value, size_t used) {
 }  // namespace fast
 uint16_t radix_chop(uint16_t count, uint16_t n, GOOGOL value, uint32_t* chunks) {
     using namespace fast;
-    platform::prefer_huge_pages(&radix_memory, sizeof radix_memory);
+    if (DIGITS >= HUGE_PAGES_DIGITS)
+        platform::prefer_huge_pages(&radix_memory, sizeof radix_memory);
     const size_t whole = take_value(n, value);
     const Digits digits = convert_by_halves(working_memory.value, whole);
     return place_chunks(digits.chunks, digits.count, count, chunks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "engine/limbs/arrays.h"
 #include "engine/limbs/division_step.h"

@@ -2,13 +2,16 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/runvars.h"
 #include "engine/googol_limbs.h"
 #include "engine/series/kernel_choice.h"
 #include "engine/series/scalar_kernel.h"
 #include "engine/series/scale.h"
+#include "engine/tuning.h"
 #include "engine/working_memory.h"
+#include "platform/huge_pages.h"
 
 // The job of a series is the scale's and then the kernel's: task 0 builds the scale, and the
 // kernel's tasks follow it, each waiting until the scale is built before it runs (its first
@@ -47,6 +50,13 @@ void end(void*, void* memory) {
     if (k.end != nullptr) k.end(k.context, memory);
 }
 
+// Before the kernel's job is made, which touches the working memory first.
+void prefer_huge_pages() {
+    if (DIGITS >= fast::HUGE_PAGES_DIGITS) {
+        platform::prefer_huge_pages(&fast::working_memory, sizeof fast::working_memory);
+    }
+}
+
 // The job of the series at DIGITS over limbs limbs, by the kernel's job.
 team::Job series_of(size_t limbs, const team::Job& kernel) {
     assert(limbs <= fast::MAX_LIMBS);  // the limb arrays hold the widest GOOGOL
@@ -68,6 +78,7 @@ void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
         assert(series_job.digits == DIGITS && series_job.limbs == limbs);
         team::finish();
     } else {
+        prefer_huge_pages();
         team::run(series_of(limbs, kernel(limbs)));
     }
     fast::limbs_to_words(scale, fast::working_memory.scale, g);
@@ -76,7 +87,9 @@ void series_by(GOOGOL sum, GOOGOL scale, Kernel kernel) {
 
 }  // namespace
 
-void fast_series(GOOGOL sum, GOOGOL scale) { series_by(sum, scale, fast::series_kernel()); }
+void fast_series(GOOGOL sum, GOOGOL scale) {
+    series_by(sum, scale, fast::job_of(fast::series_kernel()));
+}
 
 void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
     series_by(sum, scale,
@@ -86,7 +99,8 @@ void fast_series(GOOGOL sum, GOOGOL scale, team::Wavefront wavefront) {
 unsigned begin_fast_series() {
     const size_t limbs = fast::limbs_for(googol_len(DIGITS));
     series_job.digits = DIGITS;
-    return team::start(series_of(limbs, fast::series_kernel()(limbs)));
+    prefer_huge_pages();
+    return team::start(series_of(limbs, fast::job_of(fast::series_kernel())(limbs)));
 }
 
 void discard_fast_series() {

@@ -1,5 +1,6 @@
 #include "engine/series/scalar_kernel.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>

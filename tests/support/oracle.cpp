@@ -1,5 +1,17 @@
 #include "support/oracle.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
 namespace oracle {
 
 mpz_class from_words(const uint32_t* words, size_t n) {
@@ -14,13 +26,37 @@ mpz_class from_limbs(const uint64_t* limbs, size_t n) {
     return v;
 }
 
-namespace {
-
-mpz_class power(unsigned long base, unsigned long e) {
+mpz_class power_of(unsigned long base, unsigned long e) {
     mpz_class r;
     mpz_ui_pow_ui(r.get_mpz_t(), base, e);
     return r;
 }
+
+void to_limbs(const mpz_class& v, uint64_t* limbs, size_t n) {
+    if (v != 0 && (mpz_sizeinbase(v.get_mpz_t(), 2) + 63) / 64 > n) {
+        throw std::length_error("to_limbs");
+    }
+    std::fill(limbs, limbs + n, 0);
+    mpz_export(limbs, nullptr, -1, sizeof(uint64_t), 0, 0, v.get_mpz_t());
+}
+
+std::vector<uint64_t> to_limbs(const mpz_class& v, size_t n) {
+    std::vector<uint64_t> limbs(n, 0);
+    to_limbs(v, limbs.data(), n);
+    return limbs;
+}
+
+std::vector<uint32_t> to_words(const mpz_class& v, size_t n) {
+    const size_t used = v == 0 ? 0 : (mpz_sizeinbase(v.get_mpz_t(), 2) + 31) / 32;
+    if (used > n) throw std::length_error("to_words");
+    std::vector<uint32_t> words(n, 0);
+    mpz_export(words.data() + n - used, nullptr, 1, sizeof(uint32_t), 0, 0, v.get_mpz_t());
+    return words;
+}
+
+namespace {
+
+mpz_class power(unsigned long base, unsigned long e) { return power_of(base, e); }
 
 mpz_class arctan_pairs(const mpz_class& scale, uint32_t c, uint32_t x, uint32_t* count) {
     const mpz_class x4 = power(x, 4);
@@ -55,12 +91,53 @@ mpz_class arctan_plain(const mpz_class& scale, unsigned long x) {
     return sum;
 }
 
-}  // namespace
-
-mpz_class series_sum(uint32_t digits) {
+mpz_class compute_series_sum(uint32_t digits) {
     const mpz_class scale = power(10, digits + 1);
     return arctan_pairs(scale, 48, 18, nullptr) + arctan_pairs(scale, 32, 57, nullptr) -
            arctan_pairs(scale, 20, 239, nullptr);
+}
+
+std::string kept_path(uint32_t digits) {
+    return std::string(RUVA_ORACLE_SUMS) + "/series-sum-" + std::to_string(digits) + ".gmp";
+}
+
+bool read_kept(uint32_t digits, mpz_class& sum) {
+    std::FILE* f = std::fopen(kept_path(digits).c_str(), "rb");
+    if (f == nullptr) return false;
+    const size_t read = mpz_inp_raw(sum.get_mpz_t(), f);
+    const bool whole = read != 0 && std::fgetc(f) == EOF;
+    std::fclose(f);
+    return whole;
+}
+
+// Written aside and renamed into place, so that a test process reads a whole file or none.
+void keep(uint32_t digits, const mpz_class& sum) {
+    std::error_code ignored;
+    std::filesystem::create_directories(RUVA_ORACLE_SUMS, ignored);
+    const std::string path = kept_path(digits);
+    const std::string aside = path + "." + std::to_string(::getpid());
+    std::FILE* f = std::fopen(aside.c_str(), "wb");
+    if (f == nullptr) return;
+    const bool written = mpz_out_raw(f, sum.get_mpz_t()) != 0;
+    if (std::fclose(f) == 0 && written) {
+        std::filesystem::rename(aside, path, ignored);
+    }
+    std::filesystem::remove(aside, ignored);
+}
+
+}  // namespace
+
+const mpz_class& series_sum(uint32_t digits) {
+    static std::mutex mutex;
+    static std::map<uint32_t, mpz_class> sums;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = sums.find(digits); found != sums.end()) return found->second;
+    mpz_class sum;
+    if (digits < SUMS_KEPT_FROM || !read_kept(digits, sum)) {
+        sum = compute_series_sum(digits);
+        if (digits >= SUMS_KEPT_FROM) keep(digits, sum);
+    }
+    return sums.emplace(digits, std::move(sum)).first->second;
 }
 
 uint32_t pairs(uint32_t digits, uint32_t c, uint32_t x) {
