@@ -1,6 +1,7 @@
 // Products of limb arrays (least significant limb first): the schoolbook product and square
-// below KARATSUBA_LIMBS, Karatsuba's from there and Toom-Cook 3 from TOOM3_LIMBS. {p, n} is the
-// value of the n limbs from p. Nothing here allocates: a caller passes the scratch that a product
+// below KARATSUBA_LIMBS, Karatsuba's from there, Toom-Cook 3 from TOOM3_LIMBS and Toom-Cook 4
+// from TOOM4_LIMBS (the engine's tuning; a square's thresholds beside them). {p, n} is the value
+// of the n limbs from p. Nothing here allocates: a caller passes the scratch that a product
 // needs.
 #pragma once
 
