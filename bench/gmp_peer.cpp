@@ -1,6 +1,7 @@
 #include "gmp_peer.h"
 
 #include <cassert>
+#include <utility>
 
 namespace gmp_peer {
 

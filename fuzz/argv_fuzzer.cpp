@@ -1,6 +1,7 @@
 // Arbitrary words through the building of the command tail: either the tail carries the words
 // and the tokenizer gives them back as typed (less blanks and TABs at their ends), or the command
 // line is refused.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>

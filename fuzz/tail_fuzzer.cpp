@@ -1,5 +1,7 @@
 // Arbitrary command tails through the command-line stages, over the simulated platform: the run
 // either goes on with a valid digit count, or ends with one of its fatal messages and code 255.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -4,10 +4,13 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/limbs/double_digits.h"

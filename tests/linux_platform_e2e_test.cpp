@@ -1,8 +1,11 @@
 // The built program on Linux: what reaches standard output, files and the exit code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/start.h"
 #include "support/binary.h"

@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <ios>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errorexit.h"
 #include "engine/calcpi.h"

@@ -4,7 +4,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,19 +212,18 @@ TEST(AddAndSubtract, EveryFormGivesGmpsSumAndDifferenceWithTheCarry) {
                 const mpz_class top = mpz_class(1) << (64 * n);
                 std::vector<uint64_t> r(n + 2, GUARD);
                 const uint64_t carry = f.add(r.data() + 1, a.data(), b.data(), n);
-                ASSERT_EQ(oracle::from_limbs(r.data() + 1, n) + oracle::from_limbs(&carry, 1) * top,
-                          x + y);
+                const mpz_class carried = carry != 0 ? top : mpz_class(0);
+                ASSERT_EQ(oracle::from_limbs(r.data() + 1, n) + carried, x + y);
                 const uint64_t borrow = f.sub(r.data() + 1, a.data(), b.data(), n);
-                ASSERT_EQ(oracle::from_limbs(r.data() + 1, n),
-                          x - y + oracle::from_limbs(&borrow, 1) * top);
+                const mpz_class borrowed = borrow != 0 ? top : mpz_class(0);
+                ASSERT_EQ(oracle::from_limbs(r.data() + 1, n), x - y + borrowed);
                 ASSERT_EQ(borrow, x < y ? 1u : 0u);
                 ASSERT_EQ(r.front(), GUARD);
                 ASSERT_EQ(r.back(), GUARD);
                 // In place, over the first operand.
                 std::vector<uint64_t> c = a;
                 ASSERT_EQ(f.add(c.data(), c.data(), b.data(), n), carry);
-                ASSERT_EQ(oracle::from_limbs(c.data(), n) + oracle::from_limbs(&carry, 1) * top,
-                          x + y);
+                ASSERT_EQ(oracle::from_limbs(c.data(), n) + carried, x + y);
             }
         }
     }

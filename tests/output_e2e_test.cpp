@@ -1,6 +1,7 @@
 // The digit text and the write error of the built program, against the GMP oracle.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "support/binary.h"

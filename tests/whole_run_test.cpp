@@ -1,7 +1,9 @@
 // Whole runs over the simulated platform, against the GMP oracle.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "support/oracle.h"
 #include "support/simulated_platform.h"

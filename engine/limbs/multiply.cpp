@@ -181,8 +181,8 @@ void x86_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b
 }
 
 void adx_schoolbook(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn) {
-    r[an] = mul_1(r, a, an, b[0]);
-    for (size_t j = 1; j < bn; ++j) r[an + j] = adx_addmul_1(r + j, a, an, b[j]);
+    std::fill(r, r + an, 0);
+    for (size_t j = 0; j < bn; ++j) r[an + j] = adx_addmul_1(r + j, a, an, b[j]);
 }
 
 namespace {
@@ -336,18 +336,35 @@ constexpr uint64_t inverse_of(uint64_t d) {
 // complement, for one below zero): each limb times the inverse of d, less what the limbs below
 // took from it (Hensel's division, GMP's divexact_1). Gives what the top limb owes, 0 for a
 // value >= 0 that d divides. r may be a.
+// ceil(j 2^64 / d) for 0 < j < d, in 64-bit arithmetic: 2^64 = d qd + rd.
+constexpr uint64_t ceil_of_multiple(uint64_t j, uint64_t d) {
+    const uint64_t below = UINT64_MAX / d;
+    const uint64_t rest = UINT64_MAX % d + 1;  // 2^64 - d below, from 1 to d
+    const uint64_t qd = rest == d ? below + 1 : below;
+    const uint64_t rd = rest == d ? 0 : rest;
+    return j * qd + (j * rd + d - 1) / d;
+}
+static_assert(ceil_of_multiple(1, 3) == 0x5555555555555556u &&
+                  ceil_of_multiple(2, 3) == 0xAAAAAAAAAAAAAAABu,
+              "ceil(2^64 / 3) and ceil(2^65 / 3)");
+
 template <uint64_t D>
 uint64_t divide_exactly(uint64_t* r, const uint64_t* a, size_t n) {
-    static_assert(D % 2 == 1, "an odd divisor");
+    static_assert(D % 2 == 1 && D <= 7, "an odd divisor, with few thresholds");
     constexpr uint64_t INVERSE = inverse_of(D);
     static_assert(D * INVERSE == 1, "the inverse of D modulo 2^64");
+    // floor(D q / 2^64) is the number of the thresholds ceil(j 2^64 / D), 0 < j < D, that q
+    // reaches: compared, not multiplied, so that a limb's chain is a product and compares.
+    uint64_t threshold[D - 1];
+    for (uint64_t j = 1; j < D; ++j) threshold[j - 1] = ceil_of_multiple(j, D);
     uint64_t c = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t x = a[i];
         const uint64_t q = (x - c) * INVERSE;
         r[i] = q;
-        // D q = (x - c) + k 2^64, k the high limb of D q; the next limb owes k and the borrow.
-        c = static_cast<uint64_t>(x < c) + static_cast<uint64_t>((u128{q} * D) >> 64);
+        // D q = (x - c) + k 2^64; the next limb owes k and the borrow.
+        c = static_cast<uint64_t>(x < c);
+        for (uint64_t j = 0; j + 1 < D; ++j) c += static_cast<uint64_t>(q >= threshold[j]);
     }
     return c;
 }
@@ -484,10 +501,14 @@ void negate(uint64_t* x, size_t n) {
     add_1(x, n, 1);
 }
 
-// {x, xn} -= c {y, yn} modulo B^xn, yn <= xn.
-void submul_small(uint64_t* x, size_t xn, const uint64_t* y, size_t yn, uint64_t c) {
-    const uint64_t high = submul_1(x, y, yn, c);
-    sub_1(x + yn, xn - yn, high);
+// {x, xn} -= 2^k {y, yn} modulo B^xn, 0 < k < 64, yn < xn: y shifted into room (yn + 1
+// limbs), then one subtraction.
+void sub_shifted(uint64_t* x, size_t xn, const uint64_t* y, size_t yn, unsigned k, uint64_t* room) {
+    assert(yn < xn && k > 0 && k < 64);
+    room[0] = y[0] << k;
+    for (size_t i = 1; i < yn; ++i) room[i] = (y[i] << k) | (y[i - 1] >> (64 - k));
+    room[yn] = y[yn - 1] >> (64 - k);
+    sub_long(x, x, xn, room, yn + 1);
 }
 
 // {r, xn + 1} = {x, xn} + c {y, yn}, yn <= xn; r may be x when it has the limb above.
@@ -555,6 +576,7 @@ void toom4_interpolate(uint64_t* r, size_t m, size_t s, uint64_t* const w[5]) {
     const size_t l = 2 * m + 2;
     const uint64_t* r0 = r;
     const uint64_t* r6 = r + 6 * m;
+    uint64_t* room = r + 2 * m;  // 4m limbs, free until r1 to r5 go in
     uint64_t* e1 = w[0];
     uint64_t* o1 = w[1];
     uint64_t* e2 = w[2];
@@ -574,20 +596,20 @@ void toom4_interpolate(uint64_t* r, size_t m, size_t s, uint64_t* const w[5]) {
     sub_long(e1, e1, l, r0, 2 * m);
     sub_long(e1, e1, l, r6, 2 * s);  // r2 + r4
     sub_long(e2, e2, l, r0, 2 * m);
-    submul_small(e2, l, r6, 2 * s, 64);
+    sub_shifted(e2, l, r6, 2 * s, 6, room);
     shift_down_signed(e2, e2, l, 2);  // r2 + 4 r4
     sub_n(e2, e2, e1, l);
     divide_exactly<3>(e2, e2, l);  // r4
     sub_n(e1, e1, e2, l);          // r2
     // D, then P in o2 and -Q in d.
-    submul_small(d, l, r0, 2 * m, 64);
-    submul_small(d, l, e1, l, 16);
-    submul_small(d, l, e2, l, 4);
+    sub_shifted(d, l, r0, 2 * m, 6, room);
+    sub_shifted(d, l, e1, l - 1, 4, room);
+    sub_shifted(d, l, e2, l - 1, 2, room);
     sub_long(d, d, l, r6, 2 * s);
     shift_down_signed(d, d, l, 1);  // 16 r1 + 4 r3 + r5
     sub_n(o2, o2, o1, l);
     divide_exactly<3>(o2, o2, l);  // P
-    submul_small(d, l, o1, l, 16);
+    sub_shifted(d, l, o1, l - 1, 4, room);
     divide_exactly<3>(d, d, l);  // -Q
     // r3 in d, r5 in o2, r1 in o1.
     add_n(d, d, o2, l);

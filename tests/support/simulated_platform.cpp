@@ -1,8 +1,11 @@
 #include "support/simulated_platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/command_tail.h"
 #include "shell/start.h"
