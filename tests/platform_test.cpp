@@ -349,11 +349,14 @@ TEST(TickTimer, EverySpanInTicksIsWithinOneTickOfTheRealSpan) {
             const timespec pause{0, static_cast<long>(random() % 9'000'000)};
             nanosleep(&pause, nullptr);
         }
-        // The timer's phase is the moment of its first read, within the first reading.
+        // The timer's phase is the moment of its first read, within the first reading, which
+        // starts the thread and may itself be kept long on a busy processor. How long a count
+        // stood past its edge is taken from the earliest phase, so that it is never less than
+        // it was: the bounds below are loosened by the first reading's length at most.
         const uint64_t phase_earliest = readings.front().before_ns;
         const uint64_t phase_latest = readings.front().after_ns;
         const auto stale = [&](const Reading& r) {
-            const uint64_t edge = phase_latest + platform::span_of(r.count);
+            const uint64_t edge = phase_earliest + platform::span_of(r.count);
             return static_cast<double>(r.before_ns > edge ? r.before_ns - edge : 0);
         };
         for (size_t i = 0; i < readings.size(); ++i) {
