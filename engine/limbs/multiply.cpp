@@ -324,6 +324,24 @@ uint64_t sub_long(uint64_t* r, const uint64_t* x, size_t xn, const uint64_t* y, 
     return sub_1(r + yn, xn - yn, borrow);
 }
 
+// The product of a Toom-Cook split into pieces of m limbs, its last of s: with its lowest
+// coefficient {r, 2m} and its highest {r + (N + 1) m, 2s} in place, the N between them, parts[i]
+// of 2m + 2 limbs each (>= 0, of x^(i + 1), x = B^m), added in at (i + 1) m over the room between
+// the two, which is cleared first. No carry leaves the whole product, (N + 2) m + 2s limbs.
+template <size_t N>
+void add_middle(uint64_t* r, size_t m, size_t s, const uint64_t* const (&parts)[N]) {
+    const size_t l = 2 * m + 2;
+    const size_t whole = (N + 2) * m + 2 * s;
+    std::fill(r + 2 * m, r + (N + 1) * m, 0);
+    for (size_t i = 0; i < N; ++i) {
+        const size_t at = (i + 1) * m;
+        const size_t len = std::min(l, whole - at);
+        assert(trimmed(parts[i], l) <= len);
+        [[maybe_unused]] const uint64_t out = add_long(r + at, r + at, whole - at, parts[i], len);
+        assert(out == 0);
+    }
+}
+
 // The inverse of an odd d modulo 2^64, by Newton's iteration (each step doubles the bits
 // that are right; d itself is right to three).
 constexpr uint64_t inverse_of(uint64_t d) {
@@ -428,16 +446,8 @@ void toom3_interpolate(uint64_t* r, size_t m, size_t s, uint64_t* v1, uint64_t* 
     sub_n(v1, v1, vm1, l);
     sub_long(v1, v1, l, r4, 2 * s);  // r2
     sub_n(vm1, vm1, v2, l);          // r1
-    const size_t whole = 4 * m + 2 * s;
-    std::fill(r + 2 * m, r + 4 * m, 0);
     const uint64_t* parts[3] = {vm1, v1, v2};
-    for (size_t i = 0; i < 3; ++i) {
-        const size_t at = (i + 1) * m;
-        const size_t len = std::min(l, whole - at);
-        assert(trimmed(parts[i], l) <= len);
-        [[maybe_unused]] const uint64_t out = add_long(r + at, r + at, whole - at, parts[i], len);
-        assert(out == 0);
-    }
+    add_middle(r, m, s, parts);
 }
 
 // Toom-Cook 3 (Bodrato's points 0, 1, -1, 2 and infinity): five products of a third of the size.
@@ -619,16 +629,8 @@ void toom4_interpolate(uint64_t* r, size_t m, size_t s, uint64_t* const w[5]) {
     divide_exactly<5>(o2, o2, l);  // r5
     sub_n(o1, o1, d, l);
     sub_n(o1, o1, o2, l);  // r1
-    const size_t whole = 6 * m + 2 * s;
-    std::fill(r + 2 * m, r + 6 * m, 0);
     const uint64_t* parts[5] = {o1, e1, d, e2, o2};
-    for (size_t i = 0; i < 5; ++i) {
-        const size_t at = (i + 1) * m;
-        const size_t len = std::min(l, whole - at);
-        assert(trimmed(parts[i], l) <= len);
-        [[maybe_unused]] const uint64_t out = add_long(r + at, r + at, whole - at, parts[i], len);
-        assert(out == 0);
-    }
+    add_middle(r, m, s, parts);
 }
 
 // Scratch: the five products (5 (2m + 2)), the ten values (10 (m + 1)), and the products' own;
