@@ -101,24 +101,8 @@ struct Avx2 {
 
 namespace fast {
 
-namespace {
-
-constexpr int VECTORS = AVX2_PASS_VECTORS;
-constexpr uint32_t PAIRS = Avx2::LANES * VECTORS;
-static_assert(most_sweeps(PAIRS) <= MAX_TASKS,
-              "every pass of PAIRS pairs at the largest count is a task of MAX_TASKS");
-// Each pass adds to a digit less than PAIRS 2^47 from the low parts and PAIRS 2^33 from the
-// high parts of the digit below.
-constexpr uint64_t CARRY_EVERY =
-    doubles::carry_every(PAIRS * ((uint64_t{1} << 47) + (uint64_t{1} << 33)));
-static_assert(CARRY_EVERY >= DOUBLE_PASSES_PER_TASK, "a task's passes fit a digit's word");
-
-}  // namespace
-
 team::Job avx2_series(size_t limbs) {
-    static constexpr doubles::Width width{PAIRS, CARRY_EVERY,
-                                          run_task<Avx2, VECTORS, DOUBLE_BLOCK_STEPS>};
-    return doubles::double_series(limbs, width);
+    return doubles::double_series(limbs, PassWidth<Avx2, AVX2_PASS_VECTORS>::WIDTH);
 }
 
 void avx2_lane_steps(double* r, const double* u, const DoubleDivisor* d, const bool* to_floor,

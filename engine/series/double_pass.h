@@ -340,6 +340,22 @@ void run_task(uint32_t index, int64_t* sum) {
     }
 }
 
+// The pass of width V in VECTORS vectors, as the series' job takes it: its pairs, how often its
+// digits' words must be carried, and its task.
+template <class V, int VECTORS>
+struct PassWidth {
+    static constexpr uint32_t PAIRS = V::LANES * VECTORS;
+    static_assert(most_sweeps(PAIRS) <= MAX_TASKS,
+                  "every pass of PAIRS pairs at the largest count is a task of MAX_TASKS");
+    // Each pass adds to a digit less than PAIRS 2^47 from the low parts and PAIRS 2^33 from the
+    // high parts of the digit below.
+    static constexpr uint64_t CARRY_EVERY =
+        doubles::carry_every(PAIRS * ((uint64_t{1} << 47) + (uint64_t{1} << 33)));
+    static_assert(CARRY_EVERY >= DOUBLE_PASSES_PER_TASK, "a task's passes fit a digit's word");
+    static constexpr doubles::Width WIDTH{PAIRS, CARRY_EVERY,
+                                          run_task<V, VECTORS, DOUBLE_BLOCK_STEPS>};
+};
+
 // A step in every lane of one vector, for the tests: lane i as double_step(r[i], u[i], d[i],
 // to_floor[i]) makes it; q[i] gets the quotient.
 template <class V>
